@@ -1,0 +1,3 @@
+#include "calc/calculator.h"
+
+int main() { return run_calculator(); }
