@@ -148,22 +148,6 @@ std::string side_by_side(const std::string &expected, const std::string &actual)
     return out.str();
 }
 
-void compare_with_fixture(const std::string &name, const PcState &pc) {
-    std::string actual = describe_pc(pc);
-    std::string path = fixture_path(name);
-    const char *update = std::getenv("CIVKA_UPDATE_FIXTURES");
-    if (update && std::string(update) == "1") {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    std::string expected = read_file(path);
-    if (expected.empty()) {
-        ADD_FAILURE() << "no fixture " << path << "; the screen was:\n" << actual;
-        return;
-    }
-    if (expected != actual) ADD_FAILURE() << "screen differs from " << path << "\n" << side_by_side(expected, actual);
-}
-
 }  // namespace
 
 Script::Script(ClockTime start) : now(to_hundredths(start)) {}
@@ -208,7 +192,7 @@ Script &Script::check(std::function<void(const PcState &)> fn) {
 }
 
 Script &Script::check_screen(const std::string &name) {
-    return check([name](const PcState &pc) { compare_with_fixture(name, pc); });
+    return check([name](const PcState &pc) { expect_screen(name, pc); });
 }
 
 Script &Script::quit() { return keys("\x1b" "a"); }
@@ -217,6 +201,22 @@ void attach_scripted(Script &script) {
     reset_program();
     running = &script;
     pc_attach_host(&scripted_host);
+}
+
+void expect_screen(const std::string &name, const PcState &pc) {
+    std::string actual = describe_pc(pc);
+    std::string path = fixture_path(name);
+    const char *update = std::getenv("CIVKA_UPDATE_FIXTURES");
+    if (update && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << actual;
+        return;
+    }
+    std::string expected = read_file(path);
+    if (expected.empty()) {
+        ADD_FAILURE() << "no fixture " << path << "; the screen was:\n" << actual;
+        return;
+    }
+    if (expected != actual) ADD_FAILURE() << "screen differs from " << path << "\n" << side_by_side(expected, actual);
 }
 
 int run_scripted(Script &script) {

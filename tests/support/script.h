@@ -69,5 +69,7 @@ struct ScriptRanOut {};
 // The screen's text in code page 437: `len` cells from (col, row).
 std::string screen_text(const PcState &pc, int col, int row, int len = 80);
 uint8_t attr_at(const PcState &pc, int col, int row);
+// Compares the whole PC with tests/fixtures/<name>.screen, as check_screen does.
+void expect_screen(const std::string &name, const PcState &pc);
 // The whole PC in the fixture format, for messages and fixture files.
 std::string describe_pc(const PcState &pc);
