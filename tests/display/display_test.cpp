@@ -9,9 +9,8 @@ TEST(ProgramTexts, UnscrambleEdgeCases) {
     Script s;
     attach_scripted(s);
     // The stored texts come out at their lengths, never shortened.
-    begin_display(1, 1);
     program_texts.title = title_text;
-    unscramble_text(program_texts.title);
+    begin_display(1, 1);
     EXPECT_STREQ(program_texts.title, "Kalkulacka civky LC");
     EXPECT_EQ(std::strlen(program_texts.alternate_text), 23u);
     char empty[1] = "";
