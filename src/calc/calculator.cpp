@@ -1,5 +1,6 @@
 #include "calc/calculator.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
@@ -8,8 +9,10 @@
 #include "screen/draw.h"
 #include "screen/status.h"
 
-#if !(defined(__x86_64__) || defined(__i386__))
-#pragma message("long double is not the x87 extended format here: results are formed in its precision")
+// The results' last digits are settled for products and quotients formed
+// with a 64-bit significand; say so where long double is something else.
+#if LDBL_MANT_DIG != 64
+#pragma message("long double is not the x87 extended format here: products and quotients are formed in its precision")
 #endif
 
 ParameterSet parameters{};

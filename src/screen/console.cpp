@@ -199,8 +199,9 @@ void con_print(const char *format, ...) {
         case 'f': out_real(va_arg(ap, double), *p, spec); break;
         case '%': out_byte('%'); break;
         default:  // not a directive of ours: shown as written
-            if (*p == '\0') --p;
             out_byte('%');
+            if (*p == '\0') --p;
+            else out_byte(uint8_t(*p));
         }
     }
     va_end(ap);
