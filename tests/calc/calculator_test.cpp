@@ -31,15 +31,32 @@ std::string result_at(const PcState &pc, int row) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// Four typed inputs and the three result texts the main screen shows for them.
+struct ResultCase {
+    const char *d, *l, *n, *c, *wire, *inductance, *frequency;
+};
+
+void expect_results(const ResultCase &c) {
+    SCOPED_TRACE(std::string(c.d) + " " + c.l + " " + c.n + " " + c.c);
+    Script s;
+    draw_with_inputs(s, c.d, c.l, c.n, c.c);
+    const PcState &pc = pc_state();
+    EXPECT_EQ(result_at(pc, 10), c.wire);
+    EXPECT_EQ(result_at(pc, 11), c.inductance);
+    EXPECT_EQ(result_at(pc, 12), c.frequency);
+    EXPECT_TRUE(s.error_lines.empty());
+    // Each result keeps to its row: the frame's right side and row 13 stay.
+    for (int row = 10; row <= 12; ++row) EXPECT_EQ(screen_text(pc, 80, row, 1), "\xB3");
+    EXPECT_EQ(screen_text(pc, 2, 13, 78), std::string(78, ' '));
+}
+
 }  // namespace
 
 // Expected digits worked out independently, step by step in exact rational
 // arithmetic rounded to 64-bit significands and to single precision where
 // the computation stores.
 TEST(Computation, ResultsForInputs) {
-    struct Case {
-        const char *d, *l, *n, *c, *wire, *inductance, *frequency;
-    } cases[] = {
+    const ResultCase cases[] = {
         {"8.1", "5", "4", "5.8", "1.250mm", "207.214340nH", "145.176468MHz"},
         {"10", "5", "4", "5.8", "1.250mm", "315.827332nH", "117.592949MHz"},
         {"-8.1", "5", "4", "5.8", "1.250mm", "207.214340nH", "145.176468MHz"},    // squared away
@@ -51,16 +68,7 @@ TEST(Computation, ResultsForInputs) {
         {"3", "0.1", "250", "0.5", "0.000mm", "5551652.500000nH", "3.020814MHz"},
         {"60", "12", "7", "330", "1.714mm", "14508.318359nH", "2.300142MHz"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.d) + " " + c.l + " " + c.n + " " + c.c);
-        Script s;
-        draw_with_inputs(s, c.d, c.l, c.n, c.c);
-        const PcState &pc = pc_state();
-        EXPECT_EQ(result_at(pc, 10), c.wire);
-        EXPECT_EQ(result_at(pc, 11), c.inductance);
-        EXPECT_EQ(result_at(pc, 12), c.frequency);
-        EXPECT_TRUE(s.error_lines.empty());
-    }
+    for (const ResultCase &c : cases) expect_results(c);
 }
 
 TEST(Computation, NegativeCapacitanceAloneIsADomainError) {
@@ -79,9 +87,7 @@ TEST(Computation, NegativeCapacitanceAloneIsADomainError) {
 
 // Results beyond the single-precision range keep to their own rows.
 TEST(Computation, ResultsOutOfRangeStayOnTheirRows) {
-    struct Case {
-        const char *d, *l, *n, *c, *wire, *inductance, *frequency;
-    } cases[] = {
+    const ResultCase cases[] = {
         // An inductance too large for single precision: an infinity.
         {"1e20", "1", "1e20", "1", "0.000mm", "+INFnH", "0.000000MHz"},
         // A wire thickness too long for its row, in exponent form.
@@ -90,17 +96,7 @@ TEST(Computation, ResultsOutOfRangeStayOnTheirRows) {
         // No inductance left: the frequency's divisor is zero.
         {"1e-30", "1", "1", "1", "1.000mm", "0.000000nH", "+INFMHz"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.d) + " " + c.l + " " + c.n + " " + c.c);
-        Script s;
-        draw_with_inputs(s, c.d, c.l, c.n, c.c);
-        const PcState &pc = pc_state();
-        EXPECT_EQ(result_at(pc, 10), c.wire);
-        EXPECT_EQ(result_at(pc, 11), c.inductance);
-        EXPECT_EQ(result_at(pc, 12), c.frequency);
-        for (int row = 10; row <= 12; ++row) EXPECT_EQ(screen_text(pc, 80, row, 1), "\xB3");
-        EXPECT_EQ(screen_text(pc, 1, 13, 80), screen_text(pc, 1, 15, 80));  // row 13 untouched
-    }
+    for (const ResultCase &c : cases) expect_results(c);
 }
 
 TEST(CommandLoop, KeysThatAreNoCommandDrawNothing) {
