@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/saver.h"
 #include "screen/console.h"
 #include "screen/draw.h"
 #include "screen/status.h"
@@ -81,7 +82,15 @@ void wait_for_key() {
     idle_seconds = 0;
 }
 
+// The '*' row. The saver leaves '*' in current_key, so no later row runs,
+// and the next cycle draws the main screen over the saver's last picture.
+void saver_row() {
+    redraw_pending = 1;
+    run_screen_saver();
+}
+
 void dispatch() {
+    if (current_key == '*') saver_row();
     if (current_key == escape) current_key = escape;  // quits at once for now
 }
 
