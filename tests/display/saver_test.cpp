@@ -177,7 +177,7 @@ TEST(ScreenSaver, MovesOnEvenSecondsOnly) {
     ASSERT_EQ(pictures.size(), 7u);
     EXPECT_TRUE(is_black(pictures[0]));
     const bool moved[] = {true, false, true, false, true, false};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(pictures[size_t(i) + 1] != pictures[size_t(i)], moved[i]) << i;
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(pictures[i + 1] != pictures[i], moved[i]) << i;
 }
 
 // Many moves: every picture is whole, and the places and colours cover the
