@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "display/saver.h"
 #include "screen/console.h"
+#include "screen/dialogs.h"
 #include "screen/draw.h"
 #include "screen/status.h"
 
@@ -89,9 +90,42 @@ void saver_row() {
     run_screen_saver();
 }
 
+// The Escape row: a yes leaves 27 in current_key, which ends the loop; a no
+// leaves 0 and the main screen is drawn over the box.
+void quit_row() {
+    confirm_quit(current_key);
+    redraw_pending = 1;
+}
+
+// A row opens the number entry over its field with its prompt, or runs its
+// action. The number entry records repeat_key and redraw_pending itself.
+struct Command {
+    uint8_t key;
+    const char *prompt;
+    ParamField ParameterSet::*field;
+    void (*action)();
+};
+
+// Tested in this order.
+constexpr Command commands[] = {
+    {'P', "Novy stredni prumer civky [mm] : ", &ParameterSet::diameter, nullptr},
+    {'D', "Nova celkova delka civky [mm] : ", &ParameterSet::length, nullptr},
+    {'Z', "Novy pocet zavitu civky : ", &ParameterSet::turns, nullptr},
+    {'K', "Nova hodnota kondenzatoru [pF] : ", &ParameterSet::capacitance, nullptr},
+    {'*', nullptr, nullptr, saver_row},
+    {escape, nullptr, nullptr, quit_row},
+};
+
+// At most one row runs: the first with the key.
 void dispatch() {
-    if (current_key == '*') saver_row();
-    if (current_key == escape) current_key = escape;  // quits at once for now
+    for (const Command &c : commands) {
+        if (c.key != current_key) continue;
+        if (c.action)
+            c.action();
+        else
+            ask_number(c.prompt, parameters.*c.field);
+        return;
+    }
 }
 
 }  // namespace
