@@ -119,7 +119,10 @@ void on_plain_key(Edit &e, KeyCode code) {
 void on_extended_key(Edit &e, KeyCode scan) {
     const bool words = e.length >= word_move_min_length;
     switch (scan) {
-    case insert: show_mode(e.overwrite = !e.overwrite); break;
+    case insert:
+        e.overwrite = !e.overwrite;
+        show_mode(e.overwrite);
+        break;
     case home: e.cursor = 0; break;
     case left: if (e.cursor > 0) --e.cursor; break;
     case ctrl_delete: if (e.cursor > 0) clear_text(e); break;
