@@ -76,6 +76,12 @@ bool parse_row(const std::string &line, Inputs *in, Texts *out) {
 
 // ---- Recording, on x86-64 only --------------------------------------------
 
+#if defined(__x86_64__)
+constexpr bool recording_build = true;
+#else
+constexpr bool recording_build = false;
+#endif
+
 struct SplitMix {
     uint64_t state;
     uint64_t next() {
@@ -170,12 +176,9 @@ TEST(ResultsTable, EveryPlatformPrintsTheRecordedDigits) {
     attach_scripted(s);  // the square root reports domain errors through the host
     const char *update = std::getenv("CIVKA_UPDATE_RESULTS");
     if (update && std::string(update) == "1") {
-#if defined(__x86_64__)
+        if (!recording_build) FAIL() << "the table is recorded from the x86-64 build only";
         record_table();
         return;
-#else
-        FAIL() << "the table is recorded from the x86-64 build only";
-#endif
     }
     std::ifstream in(table_path(), std::ios::binary);
     ASSERT_TRUE(in) << "no table " << table_path();
