@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "support/script.h"
+#include "term/render.h"
+#include "term/vt_screen.h"
+
+namespace {
+
+constexpr ColorDepth all_depths[] = {ColorDepth::truecolor, ColorDepth::palette256, ColorDepth::ansi16};
+
+const char *name_of(ColorDepth d) {
+    return d == ColorDepth::truecolor ? "24-bit" : d == ColorDepth::palette256 ? "256 colours" : "16 colours";
+}
+
+// The PC as the program leaves it at the first and the second wait of an idle
+// main screen: the clock one second apart.
+std::pair<PcState, PcState> main_screen_tick() {
+    PcState first, second;
+    Script s;
+    s.check([&](const PcState &pc) { first = pc; }).idle(1).check([&](const PcState &pc) { second = pc; }).quit();
+    EXPECT_EQ(run_scripted(s), 0);
+    return {first, second};
+}
+
+// Every byte in every attribute, on both blink modes' meaning of bit 7.
+PcState every_cell_kind(uint8_t blink) {
+    PcState pc;
+    pc.blink = blink;
+    for (int i = 0; i < screen_rows * screen_cols; ++i)
+        pc.cells[i / screen_cols][i % screen_cols] = Cell{uint8_t(i), uint8_t(i / 7)};
+    pc.palette = {0x00, 0x11, 0x0A, 0x23, 0x0C, 0x15, 0x06, 0x07, 0x38, 0x2B, 0x32, 0x1B, 0x27, 0x26, 0x36, 0x3F};
+    pc.cursor_start = 31;
+    pc.cursor_end = 16;
+    return pc;
+}
+
+// The cells a frame writes: it is played into a terminal whose screen is
+// empty, with the cursor where the renderer believes it to be.
+std::set<std::pair<int, int>> cells_written(const std::string &frame, const TermView &before) {
+    VtScreen vt;
+    if (before.row >= 0 && before.col >= 0)
+        vt.feed("\x1b[" + std::to_string(before.row + 1) + ";" + std::to_string(before.col + 1) + "H");
+    vt.feed(frame);
+    std::set<std::pair<int, int>> out;
+    for (int r = 0; r < screen_rows; ++r)
+        for (int c = 0; c < screen_cols; ++c)
+            if (vt.cell(r, c).chars[0] != 0) out.insert({r, c});
+    return out;
+}
+
+TEST(Colors, EgaValuesGiveTheirComponents) {
+    EXPECT_EQ(ega_rgb(0x00), (Rgb{0x00, 0x00, 0x00}));
+    EXPECT_EQ(ega_rgb(0x11), (Rgb{0x00, 0x55, 0xAA}));  // steel blue
+    EXPECT_EQ(ega_rgb(0x14), (Rgb{0xAA, 0x55, 0x00}));  // brown
+    EXPECT_EQ(ega_rgb(0x27), (Rgb{0xFF, 0xAA, 0xAA}));  // pink
+    EXPECT_EQ(ega_rgb(0x38), (Rgb{0x55, 0x55, 0x55}));
+    EXPECT_EQ(ega_rgb(0x3F), (Rgb{0xFF, 0xFF, 0xFF}));
+}
+
+// Worked out apart from the code: nearest by squared RGB distance, the lower
+// entry on a tie.
+constexpr int map_256[64] = {
+    16,  19,  34,  37,  124, 127, 142, 248,  // 00-07
+    17,  21,  35,  39,  125, 129, 143, 147,  // 08-0F
+    22,  25,  46,  49,  130, 133, 154, 157,  // 10-17
+    23,  27,  47,  51,  131, 135, 155, 159,  // 18-1F
+    52,  55,  70,  73,  196, 199, 214, 217,  // 20-27
+    53,  57,  71,  75,  197, 201, 215, 219,  // 28-2F
+    58,  61,  82,  85,  202, 205, 226, 229,  // 30-37
+    240, 63,  83,  87,  203, 207, 227, 231,  // 38-3F
+};
+
+constexpr int map_16[64] = {
+    0, 4,  2,  6,  1, 5,  3,  7,   // 00-07
+    0, 4,  2,  6,  1, 5,  7,  7,   // 08-0F
+    0, 4,  2,  6,  3, 5,  10, 7,   // 10-17
+    8, 12, 10, 14, 3, 12, 10, 14,  // 18-1F
+    0, 4,  2,  6,  1, 5,  3,  7,   // 20-27
+    8, 12, 8,  12, 9, 13, 9,  13,  // 28-2F
+    3, 8,  10, 10, 3, 9,  11, 11,  // 30-37
+    8, 12, 10, 14, 9, 13, 11, 15,  // 38-3F
+};
+
+TEST(Colors, AllSixtyFourEgaColoursIn256And16) {
+    for (int v = 0; v < 64; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(nearest_256(ega_rgb(uint8_t(v))), map_256[v]);
+        EXPECT_EQ(nearest_16(ega_rgb(uint8_t(v))), map_16[v]);
+    }
+    // The usual palette has exact ANSI equivalents, brown included.
+    constexpr int usual_in_ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int reg = 0; reg < 16; ++reg) EXPECT_EQ(nearest_16(ega_rgb(power_on_palette[reg])), usual_in_ansi[reg]);
+}
+
+TEST(Cursor, ShapeDecidesTheLook) {
+    struct Case {
+        uint8_t start, end;
+        CursorLook look;
+    } cases[] = {
+        {13, 14, CursorLook::underline}, {31, 1, CursorLook::block},      {31, 16, CursorLook::hidden},
+        {16, 16, CursorLook::hidden},    {20, 31, CursorLook::hidden},     {12, 15, CursorLook::underline},
+        {0, 15, CursorLook::block},      {6, 7, CursorLook::block},        {14, 2, CursorLook::block},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.start) << "," << int(c.end));
+        EXPECT_EQ(cursor_look(c.start, c.end), c.look);
+    }
+}
+
+TEST(Render, FullFrameShowsTheMainScreenInEveryDepth) {
+    PcState pc = main_screen_tick().first;
+    for (ColorDepth depth : all_depths) {
+        SCOPED_TRACE(name_of(depth));
+        VtScreen vt;
+        TermView view;
+        std::string frame = render_frame(pc, &view, {depth, false});
+        vt.feed(frame);
+        EXPECT_EQ(differences(vt, pc, depth), "");
+        EXPECT_EQ(frame.rfind("\x1b[?2026h", 0), 0u);
+        EXPECT_EQ(frame.substr(frame.size() - 8), "\x1b[?2026l");
+        EXPECT_EQ(render_frame(pc, &view, {depth, false}), "") << "nothing changed, nothing sent";
+    }
+}
+
+TEST(Render, EveryGlyphAndAttributeInBothBlinkModes) {
+    for (uint8_t blink : {0, 1})
+        for (ColorDepth depth : all_depths) {
+            SCOPED_TRACE(testing::Message() << "blink " << int(blink) << ", " << name_of(depth));
+            PcState pc = every_cell_kind(blink);
+            VtScreen vt;
+            TermView view;
+            vt.feed(render_frame(pc, &view, {depth, false}));
+            EXPECT_EQ(differences(vt, pc, depth), "");
+            // Control bytes show as symbols and never act on the terminal.
+            EXPECT_EQ(vt.cell(0, 1).chars[0], U'☺');
+            EXPECT_EQ(vt.cell(0, 0x1B).chars[0], U'←');
+        }
+}
+
+TEST(Render, ChangedCellsOnlyAcrossManyFrames) {
+    // Frames by difference keep the terminal equal to the PC however the
+    // changes fall: run each frame into one terminal and compare every time.
+    PcState pc = every_cell_kind(0);
+    VtScreen vt;
+    TermView view;
+    vt.feed(render_frame(pc, &view, {ColorDepth::truecolor, false}));
+    uint32_t seed = 7;
+    for (int frame = 0; frame < 40; ++frame) {
+        for (int n = 0; n < 1 + frame % 9; ++n) {
+            seed = seed * 1103515245u + 12345u;
+            int i = int(seed >> 8) % (screen_rows * screen_cols);
+            pc.cells[i / screen_cols][i % screen_cols] = Cell{uint8_t(seed >> 3), uint8_t(seed >> 17)};
+        }
+        if (frame % 10 == 5) pc.blink ^= 1;
+        vt.feed(render_frame(pc, &view, {ColorDepth::truecolor, false}));
+        ASSERT_EQ(differences(vt, pc, ColorDepth::truecolor), "") << "after frame " << frame;
+    }
+}
+
+TEST(Render, StatusLineTickIsTheChangedDigitAndTheFrame) {
+    auto [first, second] = main_screen_tick();
+    TermView view;
+    render_frame(first, &view, {ColorDepth::truecolor, false});
+    // 9:41:07 becomes 9:41:08: one cell, in the pen the terminal already has.
+    EXPECT_EQ(render_frame(second, &view, {ColorDepth::truecolor, false}), "\x1b[?2026h\x1b[25;79H8\x1b[?2026l");
+}
+
+TEST(Render, PaletteChangeRewritesExactlyTheCellsOfTheRegister) {
+    PcState pc = main_screen_tick().first;
+    for (int reg : {15, 14, 8}) {
+        SCOPED_TRACE(reg);
+        TermView view;
+        render_frame(pc, &view, {ColorDepth::truecolor, false});
+        PcState changed = pc;
+        changed.palette[size_t(reg)] = 0x07;
+        TermView before = view;
+        std::string frame = render_frame(changed, &view, {ColorDepth::truecolor, false});
+        std::set<std::pair<int, int>> using_reg;
+        for (int r = 0; r < screen_rows; ++r)
+            for (int c = 0; c < screen_cols; ++c) {
+                uint8_t a = pc.cells[r][c].attr;
+                if ((a & 15) == reg || (a >> 4) == reg) using_reg.insert({r, c});
+            }
+        ASSERT_FALSE(using_reg.empty());
+        EXPECT_EQ(cells_written(frame, before), using_reg);
+        VtScreen vt;
+        TermView replay;
+        vt.feed(render_frame(pc, &replay, {ColorDepth::truecolor, false}));
+        vt.feed(frame);
+        EXPECT_EQ(differences(vt, changed, ColorDepth::truecolor), "");
+    }
+}
+
+TEST(Render, ShortGapsAreWrittenThroughAndLongOnesJumped) {
+    PcState pc;
+    pc.cursor_start = 31;
+    pc.cursor_end = 16;
+    TermView view;
+    render_frame(pc, &view, {ColorDepth::truecolor, false});
+    pc.cells[4][10] = pc.cells[4][13] = Cell{'X', 0x07};
+    pc.cells[4][60] = Cell{'Y', 0x07};
+    std::string frame = render_frame(pc, &view, {ColorDepth::truecolor, false});
+    EXPECT_EQ(frame, "\x1b[?2026h\x1b[5;11HX  X\x1b[46CY\x1b[?2026l");
+    // A gap in other colours is not written through.
+    pc.cells[9][4] = Cell{' ', 0x1F};
+    render_frame(pc, &view, {ColorDepth::truecolor, false});
+    pc.cells[9][3] = pc.cells[9][5] = Cell{'Z', 0x07};
+    frame = render_frame(pc, &view, {ColorDepth::truecolor, false});
+    EXPECT_EQ(frame.find("Z "), std::string::npos);
+    EXPECT_NE(frame.find("Z\x1b[CZ"), std::string::npos) << testing::PrintToString(frame);
+}
+
+TEST(Render, CursorFollowsShapeAndPlace) {
+    PcState pc = main_screen_tick().first;
+    VtScreen vt;
+    TermView view;
+    vt.feed(render_frame(pc, &view, {ColorDepth::truecolor, false}));
+    EXPECT_FALSE(vt.cursor_visible);
+
+    pc.cursor_start = 13, pc.cursor_end = 14, pc.cursor_col = 29, pc.cursor_row = 4;
+    vt.feed(render_frame(pc, &view, {ColorDepth::truecolor, false}));
+    EXPECT_EQ(differences(vt, pc, ColorDepth::truecolor), "");
+    EXPECT_TRUE(vt.cursor_visible);
+    EXPECT_EQ(vt.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_TRUE(vt.cursor_blink);
+
+    pc.cursor_start = 31, pc.cursor_end = 1, pc.cursor_col = 30;  // overwrite mode
+    std::string frame = render_frame(pc, &view, {ColorDepth::truecolor, false});
+    vt.feed(frame);
+    EXPECT_EQ(differences(vt, pc, ColorDepth::truecolor), "");
+    EXPECT_EQ(vt.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+    EXPECT_EQ(frame, "\x1b[?2026h\x1b[C\x1b[1 q\x1b[?2026l") << "a move and the shape, nothing else";
+
+    // While cells change the cursor is hidden, and shown again after them.
+    pc.cells[0][0].ch = 'Q';
+    frame = render_frame(pc, &view, {ColorDepth::truecolor, false});
+    EXPECT_EQ(frame.find("\x1b[?25l"), 8u);
+    EXPECT_NE(frame.find("\x1b[?25h"), std::string::npos);
+    vt.feed(frame);
+    EXPECT_EQ(differences(vt, pc, ColorDepth::truecolor), "");
+
+    pc.cursor_start = 31, pc.cursor_end = 16;
+    vt.feed(render_frame(pc, &view, {ColorDepth::truecolor, false}));
+    EXPECT_FALSE(vt.cursor_visible);
+    // A move of the hidden cursor shows nothing and sends nothing.
+    pc.cursor_col = 3;
+    EXPECT_EQ(render_frame(pc, &view, {ColorDepth::truecolor, false}), "");
+}
+
+TEST(Render, LinuxConsoleHasItsOwnCursorShapes) {
+    PcState pc;
+    pc.cursor_start = 31, pc.cursor_end = 1;
+    TermView view;
+    EXPECT_NE(render_frame(pc, &view, {ColorDepth::ansi16, true}).find("\x1b[?6c"), std::string::npos);
+    pc.cursor_start = 13, pc.cursor_end = 14;
+    EXPECT_NE(render_frame(pc, &view, {ColorDepth::ansi16, true}).find("\x1b[?2c"), std::string::npos);
+}
+
+TEST(Render, NoticeForASmallTerminalAndTheWholeScreenAfterIt) {
+    PcState pc = main_screen_tick().first;
+    TermView view;
+    render_frame(pc, &view, {ColorDepth::truecolor, false});
+    for (auto [cols, rows] : {std::pair{80, 24}, std::pair{30, 12}}) {
+        VtScreen vt(rows, cols);
+        vt.feed(render_notice(cols, rows, &view));
+        std::string all;
+        for (int r = 0; r < rows; ++r) all += vt.row_text(r) + " ";
+        std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+        EXPECT_NE(all.find("80x25"), std::string::npos) << all;
+        EXPECT_NE(all.find(size), std::string::npos) << all;
+        EXPECT_NE(all.find("Zvetsete"), std::string::npos) << all;
+        EXPECT_FALSE(vt.cursor_visible);
+    }
+    VtScreen vt;
+    vt.feed(render_notice(80, 24, &view));
+    vt.feed(render_frame(pc, &view, {ColorDepth::truecolor, false}));
+    EXPECT_EQ(differences(vt, pc, ColorDepth::truecolor), "");
+}
+
+TEST(Render, BannerLinesInTheirColours) {
+    Script s;
+    s.quit();
+    ASSERT_EQ(run_scripted(s), 0);
+    const PcState &pc = pc_state();
+    VtScreen vt;
+    vt.feed("\x1b[?7h");
+    vt.feed(render_banner(pc, ColorDepth::truecolor));
+    EXPECT_EQ(vt.cursor().row, pc.cursor_row - 1);
+    EXPECT_EQ(vt.cursor().col, 0);
+    EXPECT_EQ(differences(vt, pc, ColorDepth::truecolor, 0), "");
+    for (int r = 0; r < pc.cursor_row - 1; ++r) {
+        SCOPED_TRACE(r + 1);
+        EXPECT_EQ(vt.row_text(r), screen_text(pc, 1, r + 1));
+        VTermScreenCell first = vt.cell(r, 6);
+        if (pc.cells[r][6].ch != ' ') {
+            Rgb want = ega_rgb(pc.palette[pc.cells[r][6].attr & 15]);
+            EXPECT_EQ((Rgb{first.fg.rgb.red, first.fg.rgb.green, first.fg.rgb.blue}), want);
+        }
+        // Beyond the text the terminal's own colours stay.
+        VTermScreenCell last = vt.cell(r, 79);
+        EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&last.bg));
+    }
+}
+
+}  // namespace
