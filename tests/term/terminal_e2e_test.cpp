@@ -1,0 +1,227 @@
+// The real civka on a pseudo-terminal, shown by libvterm, against the PC
+// screen the program means (the same program run on the scripted host).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/script.h"
+#include "term/pty_run.h"
+
+namespace {
+
+// The idle main screen and the closing banner, as the program draws them.
+const PcState &meant_main_screen() {
+    static PcState pc = [] {
+        PcState out;
+        Script s;
+        s.check([&](const PcState &p) { out = p; }).quit();
+        EXPECT_EQ(run_scripted(s), 0);
+        return out;
+    }();
+    return pc;
+}
+
+const PcState &meant_banner() {
+    static PcState pc = [] {
+        Script s;
+        s.quit();
+        EXPECT_EQ(run_scripted(s), 0);
+        return pc_state();
+    }();
+    return pc;
+}
+
+// Rows 1-24 and the title on row 25 (the rest of it is the wall clock).
+bool shows_main_screen(const PcState &pc, const VtScreen &vt, ColorDepth depth) {
+    return differences(vt, pc, depth, 24).empty() &&
+           vt.row_text(24).substr(0, 20) == screen_text(pc, 1, 25, 20);
+}
+
+void expect_main_screen(PtyRun &run, ColorDepth depth) {
+    const PcState &pc = meant_main_screen();
+    bool shown = run.pump_until([&] { return shows_main_screen(pc, run.vt, depth); });
+    EXPECT_TRUE(shown) << differences(run.vt, pc, depth, 24) << run.vt.row_text(24);
+}
+
+// The terminal as the program found it: settings, normal screen, cursor shown.
+void expect_given_back(PtyRun &run) {
+    EXPECT_TRUE(same_settings(run.settings(), run.before));
+    EXPECT_FALSE(run.vt.altscreen);
+    EXPECT_TRUE(run.vt.cursor_visible);
+    // libvterm keeps autowrap and the shape's origin to itself: the bytes tell.
+    size_t restored = run.output.rfind("\x1b[?1049l");
+    ASSERT_NE(restored, std::string::npos);
+    EXPECT_NE(run.output.rfind("\x1b[?7h", restored), std::string::npos);
+    EXPECT_GT(run.output.rfind("\x1b[0 q", restored), run.output.rfind("\x1b[?7l", restored));
+    EXPECT_NE(run.output.rfind("\x1b[0m", restored), std::string::npos);
+}
+
+std::string quit_keys(VtScreen &vt) { return vt.key(VTERM_KEY_ESCAPE) + vt.unichar('a'); }
+
+TEST(TerminalE2E, MainScreenAndBannerInEveryDepth) {
+    struct Case {
+        const char *term, *colorterm;
+        ColorDepth depth;
+    } cases[] = {
+        {"TERM=xterm-256color", "COLORTERM=truecolor", ColorDepth::truecolor},
+        {"TERM=xterm-256color", "COLORTERM=", ColorDepth::palette256},
+        {"TERM=screen", "COLORTERM=", ColorDepth::ansi16},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + c.colorterm);
+        PtyRun run({{c.term, c.colorterm}});
+        expect_main_screen(run, c.depth);
+        EXPECT_TRUE(run.vt.altscreen);
+        EXPECT_FALSE(run.vt.cursor_visible);
+        // Escape and the confirming 'a' in one write, as a quick typist under
+        // tmux sends them.
+        run.send(quit_keys(run.vt));
+        int status = run.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        expect_given_back(run);
+        // The banner stays on the normal screen, the shell continuing below.
+        const PcState &banner = meant_banner();
+        for (int r = 0; r < banner.cursor_row - 1; ++r) EXPECT_EQ(run.vt.row_text(r), screen_text(banner, 1, r + 1));
+        EXPECT_EQ(run.vt.cursor().row, banner.cursor_row - 1);
+        EXPECT_EQ(run.vt.cursor().col, 0);
+    }
+}
+
+TEST(TerminalE2E, ExtendedKeysAndRepliesChangeNothing) {
+    PtyRun run;
+    expect_main_screen(run, ColorDepth::truecolor);
+    size_t before = run.output.size();
+    std::string keys = run.vt.key(VTERM_KEY_DOWN) + run.vt.key(VTERM_KEY_LEFT, VTERM_MOD_CTRL) +
+                       run.vt.key(VTERM_KEY_HOME) + run.vt.key(VTermKey(VTERM_KEY_FUNCTION(1))) +
+                       run.vt.key(VTERM_KEY_DEL, VTERM_MOD_CTRL) + run.vt.key(VTERM_KEY_BACKSPACE, VTERM_MOD_CTRL);
+    run.send(keys + "\x1b[?64;1;2c" "\x1b[12;40R" "\x1b]11;rgb:0000/0000/0000\x1b\\");
+    run.send(run.vt.unichar('x'));  // a key after them all, to know they were read
+    // The screen stays the main screen; no frame repaints it.
+    const PcState &pc = meant_main_screen();
+    run.pump_until([&] { return false; }, 0.3);
+    EXPECT_TRUE(shows_main_screen(pc, run.vt, ColorDepth::truecolor)) << differences(run.vt, pc, ColorDepth::truecolor, 24);
+    EXPECT_EQ(run.output.find("\x1b[2J", before), std::string::npos);
+    EXPECT_EQ(run.output.find("ZADANO", before), std::string::npos);
+    run.send(quit_keys(run.vt));
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST(TerminalE2E, SmallTerminalShowsNoticeUntilItGrows) {
+    PtyOptions o;
+    o.rows = 24;
+    PtyRun run(o);
+    auto notice = [&] {
+        std::string all;
+        for (int r = 0; r < run.vt.rows; ++r) all += run.vt.row_text(r);
+        return all.find("80x25") != std::string::npos && all.find("80x24") != std::string::npos;
+    };
+    EXPECT_TRUE(run.pump_until(notice));
+    run.resize(25, 80);
+    expect_main_screen(run, ColorDepth::truecolor);
+    run.resize(24, 100);
+    EXPECT_TRUE(run.pump_until([&] {
+        std::string all;
+        for (int r = 0; r < run.vt.rows; ++r) all += run.vt.row_text(r);
+        return all.find("100x24") != std::string::npos;
+    }));
+    run.resize(30, 100);
+    expect_main_screen(run, ColorDepth::truecolor);
+    run.send(quit_keys(run.vt));
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST(TerminalE2E, SignalsGiveTheTerminalBackAndEndWithTheSignal) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        SCOPED_TRACE(strsignal(sig));
+        PtyRun run;
+        expect_main_screen(run, ColorDepth::truecolor);
+        kill(run.pid, sig);
+        int status = run.wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_TRUE(same_settings(run.settings(), run.before));
+        EXPECT_FALSE(run.vt.altscreen);
+        EXPECT_TRUE(run.vt.cursor_visible);
+    }
+}
+
+TEST(TerminalE2E, SuspendRestoresAndContinueRepaints) {
+    PtyRun run;
+    expect_main_screen(run, ColorDepth::truecolor);
+    kill(run.pid, SIGTSTP);
+    ASSERT_TRUE(run.stopped());
+    EXPECT_TRUE(same_settings(run.settings(), run.before));
+    EXPECT_FALSE(run.vt.altscreen);
+    kill(run.pid, SIGCONT);
+    expect_main_screen(run, ColorDepth::truecolor);
+    EXPECT_TRUE(run.vt.altscreen);
+    EXPECT_FALSE(run.settings().c_lflag & ICANON);
+    run.send(quit_keys(run.vt));
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_TRUE(same_settings(run.settings(), run.before));
+}
+
+TEST(TerminalE2E, TerminalGoingAwayEndsTheProgram) {
+    PtyOptions o;
+    o.ignore_hangup = true;  // so that only the failing read can end it
+    PtyRun run(o);
+    expect_main_screen(run, ColorDepth::truecolor);
+    run.close_master();
+    int status = run.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST(TerminalE2E, RefusesDumbTerminalsTouchingNothing) {
+    for (const char *term : {"TERM=dumb", "TERM="}) {
+        SCOPED_TRACE(term);
+        PtyRun run({{term}});
+        int status = run.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.rfind("civka: ", 0), 0u) << run.output;
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line";
+        EXPECT_TRUE(same_settings(run.settings(), run.before));
+    }
+}
+
+TEST(TerminalE2E, RefusesWhenNotATerminal) {
+    // Standard input from /dev/null, output and errors into a file.
+    std::string out = testing::TempDir() + "/civka_not_a_tty";
+    std::string cmd = std::string("TERM=xterm '") + CIVKA_BINARY + "' </dev/null >'" + out + "' 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::FILE *f = std::fopen(out.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_EQ(std::string(line).rfind("civka: ", 0), 0u);
+    EXPECT_EQ(std::fgetc(f), EOF) << "one line only";
+    std::fclose(f);
+}
+
+TEST(TerminalE2E, CzechLocaleKeepsTheDecimalPoint) {
+    // A private copy of the Czech locale, when the system can build one.
+    std::string dir = testing::TempDir() + "/civka_locales";
+    std::filesystem::create_directories(dir);
+    std::string build = "localedef -i cs_CZ -f UTF-8 '" + dir + "/cs_CZ.UTF-8' >/dev/null 2>&1";
+    if (!std::filesystem::exists(dir + "/cs_CZ.UTF-8") && std::system(build.c_str()) != 0)
+        GTEST_SKIP() << "no Czech locale here";
+    PtyRun run({{"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=cs_CZ.UTF-8", "LOCPATH=" + dir}});
+    expect_main_screen(run, ColorDepth::truecolor);
+    EXPECT_NE(run.vt.row_text(11).find(" 145.176468MHz "), std::string::npos) << run.vt.row_text(11);
+    EXPECT_NE(run.vt.row_text(3).find(" 8.1mm "), std::string::npos) << run.vt.row_text(3);
+    run.send(quit_keys(run.vt));
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+}  // namespace
