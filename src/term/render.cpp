@@ -36,13 +36,60 @@ constexpr int distance(Rgb a, Rgb b) {
     return dr * dr + dg * dg + db * db;
 }
 
-TermColor term_color(Rgb c, ColorDepth depth) {
-    switch (depth) {
-    case ColorDepth::truecolor: return TermColor(c.r) << 16 | TermColor(c.g) << 8 | c.b;
-    case ColorDepth::palette256: return depth_tag_256 | TermColor(nearest_256(c));
-    case ColorDepth::ansi16: break;
+constexpr Rgb ega_components(uint8_t v) {
+    auto component = [v](int primary, int secondary) {
+        return uint8_t((v & primary ? 0xAA : 0) + (v & secondary ? 0x55 : 0));
+    };
+    return {component(0x04, 0x20), component(0x02, 0x10), component(0x01, 0x08)};
+}
+
+constexpr int nearest_of_256(Rgb c) {
+    int best = 16;
+    for (int i = 17; i < 256; ++i)
+        if (distance(c, entry_256(i)) < distance(c, entry_256(best))) best = i;
+    return best;
+}
+
+constexpr int nearest_of_16(Rgb c) {
+    int best = 0;
+    for (int i = 1; i < 16; ++i)
+        if (distance(c, ansi_shades[i]) < distance(c, ansi_shades[best])) best = i;
+    return best;
+}
+
+// Every 6-bit register value as each depth sends it, worked out at compile
+// time: a frame looks colours up, it never searches for them.
+struct EgaColors {
+    TermColor depth[3][64];
+};
+
+constexpr EgaColors make_ega_colors() {
+    EgaColors out{};
+    for (int v = 0; v < 64; ++v) {
+        Rgb c = ega_components(uint8_t(v));
+        out.depth[int(ColorDepth::truecolor)][v] = TermColor(c.r) << 16 | TermColor(c.g) << 8 | c.b;
+        out.depth[int(ColorDepth::palette256)][v] = depth_tag_256 | TermColor(nearest_of_256(c));
+        out.depth[int(ColorDepth::ansi16)][v] = depth_tag_16 | TermColor(nearest_of_16(c));
     }
-    return depth_tag_16 | TermColor(nearest_16(c));
+    return out;
+}
+
+constexpr EgaColors ega_colors = make_ega_colors();
+
+// The 16 registers' colours for one frame.
+using RegisterColors = std::array<TermColor, 16>;
+
+RegisterColors register_colors(const PcState &pc, ColorDepth depth) {
+    RegisterColors out{};
+    for (int r = 0; r < 16; ++r) out[size_t(r)] = ega_colors.depth[int(depth)][pc.palette[size_t(r)] & 0x3F];
+    return out;
+}
+
+ShownCell shown(const PcState &pc, Cell cell, const RegisterColors &colors) {
+    // Blink mode 1 gives the top bit to blinking, leaving eight backgrounds.
+    int bg = pc.blink ? (cell.attr >> 4) & 7 : cell.attr >> 4;
+    return ShownCell{cell.ch == 0 ? uint8_t(' ') : cell.ch, colors[cell.attr & 0x0F], colors[size_t(bg)],
+                     pc.blink && (cell.attr & 0x80)};
 }
 
 void append_int(std::string &out, int n) {
@@ -185,26 +232,11 @@ constexpr std::string_view sync_end = "\x1b[?2026l";
 
 }  // namespace
 
-Rgb ega_rgb(uint8_t v) {
-    auto component = [v](int primary, int secondary) {
-        return uint8_t((v & primary ? 0xAA : 0) + (v & secondary ? 0x55 : 0));
-    };
-    return {component(0x04, 0x20), component(0x02, 0x10), component(0x01, 0x08)};
-}
+Rgb ega_rgb(uint8_t v) { return ega_components(v); }
 
-int nearest_256(Rgb c) {
-    int best = 16;
-    for (int i = 17; i < 256; ++i)
-        if (distance(c, entry_256(i)) < distance(c, entry_256(best))) best = i;
-    return best;
-}
+int nearest_256(Rgb c) { return nearest_of_256(c); }
 
-int nearest_16(Rgb c) {
-    int best = 0;
-    for (int i = 1; i < 16; ++i)
-        if (distance(c, ansi_shades[i]) < distance(c, ansi_shades[best])) best = i;
-    return best;
-}
+int nearest_16(Rgb c) { return nearest_of_16(c); }
 
 CursorLook cursor_look(uint8_t start, uint8_t end) {
     if (start == 13 && end == 14) return CursorLook::underline;
@@ -215,10 +247,7 @@ CursorLook cursor_look(uint8_t start, uint8_t end) {
 }
 
 ShownCell shown_cell(const PcState &pc, Cell cell, ColorDepth depth) {
-    // Blink mode 1 gives the top bit to blinking, leaving eight backgrounds.
-    int bg = pc.blink ? (cell.attr >> 4) & 7 : cell.attr >> 4;
-    return ShownCell{cell.ch == 0 ? uint8_t(' ') : cell.ch, term_color(ega_rgb(pc.palette[cell.attr & 0x0F]), depth),
-                     term_color(ega_rgb(pc.palette[bg]), depth), pc.blink && (cell.attr & 0x80)};
+    return shown(pc, cell, register_colors(pc, depth));
 }
 
 std::string render_frame(const PcState &pc, TermView *v, RenderStyle style) {
@@ -232,9 +261,10 @@ std::string render_frame(const PcState &pc, TermView *v, RenderStyle style) {
         v->pen_fg = v->pen_bg = default_color;
         v->row = v->col = 0;
     }
+    RegisterColors colors = register_colors(pc, style.depth);
     for (int r = 0; r < screen_rows; ++r)
         for (int c = 0; c < screen_cols; ++c) {
-            ShownCell want = shown_cell(pc, pc.cells[r][c], style.depth);
+            ShownCell want = shown(pc, pc.cells[r][c], colors);
             if (full || want != v->cells[r][c]) put_cell(body, v, r, c, want);
         }
     std::string out;
