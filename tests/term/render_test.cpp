@@ -306,3 +306,35 @@ TEST(Render, BannerLinesInTheirColours) {
 }
 
 }  // namespace
+
+#include "term/term_host.h"
+
+namespace {
+
+TEST(TermHost, DepthAndConsoleFromTheEnvironment) {
+    struct Case {
+        const char *term, *colorterm;
+        ColorDepth depth;
+        bool linux_console;
+    } cases[] = {
+        {"xterm-256color", "truecolor", ColorDepth::truecolor, false},
+        {"xterm-256color", "24bit", ColorDepth::truecolor, false},
+        {"xterm-256color", nullptr, ColorDepth::palette256, false},
+        {"tmux-256color", "", ColorDepth::palette256, false},
+        {"xterm-direct", nullptr, ColorDepth::truecolor, false},
+        {"xterm-kitty", nullptr, ColorDepth::truecolor, false},
+        {"xterm", nullptr, ColorDepth::ansi16, false},
+        {"screen", nullptr, ColorDepth::ansi16, false},
+        {"vt100", nullptr, ColorDepth::ansi16, false},
+        {"linux", nullptr, ColorDepth::ansi16, true},
+        {"linux", "truecolor", ColorDepth::truecolor, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + (c.colorterm ? c.colorterm : "(unset)"));
+        RenderStyle s = style_for(c.term, c.colorterm);
+        EXPECT_EQ(s.depth, c.depth);
+        EXPECT_EQ(s.linux_console, c.linux_console);
+    }
+}
+
+}  // namespace

@@ -102,15 +102,19 @@ TEST(TerminalE2E, ExtendedKeysAndRepliesChangeNothing) {
                        run.vt.key(VTERM_KEY_HOME) + run.vt.key(VTermKey(VTERM_KEY_FUNCTION(1))) +
                        run.vt.key(VTERM_KEY_DEL, VTERM_MOD_CTRL) + run.vt.key(VTERM_KEY_BACKSPACE, VTERM_MOD_CTRL);
     run.send(keys + "\x1b[?64;1;2c" "\x1b[12;40R" "\x1b]11;rgb:0000/0000/0000\x1b\\");
-    run.send(run.vt.unichar('x'));  // a key after them all, to know they were read
-    // The screen stays the main screen; no frame repaints it.
-    const PcState &pc = meant_main_screen();
-    run.pump_until([&] { return false; }, 0.3);
-    EXPECT_TRUE(shows_main_screen(pc, run.vt, ColorDepth::truecolor)) << differences(run.vt, pc, ColorDepth::truecolor, 24);
-    EXPECT_EQ(run.output.find("\x1b[2J", before), std::string::npos);
-    EXPECT_EQ(run.output.find("ZADANO", before), std::string::npos);
+    // The quit comes after them all: once the program has ended, it had read them.
     run.send(quit_keys(run.vt));
     EXPECT_EQ(run.wait_exit(), 0);
+    size_t restore = run.output.rfind('\x18');
+    ASSERT_NE(restore, std::string::npos);
+    std::string meanwhile = run.output.substr(before, restore - before);
+    EXPECT_EQ(meanwhile.find("\x1b[2J"), std::string::npos) << "no repaint";
+    EXPECT_EQ(meanwhile.find("ZADANO"), std::string::npos) << "no cell of the main screen written again";
+    // The screen as it was when the program ended: still the main screen.
+    VtScreen last;
+    last.feed(run.output.substr(0, restore));
+    const PcState &pc = meant_main_screen();
+    EXPECT_TRUE(shows_main_screen(pc, last, ColorDepth::truecolor)) << differences(last, pc, ColorDepth::truecolor, 24);
 }
 
 TEST(TerminalE2E, SmallTerminalShowsNoticeUntilItGrows) {
