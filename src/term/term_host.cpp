@@ -174,6 +174,7 @@ bool term_host_open(std::string *why) {
         return false;
     }
     room = HostRoom{};
+    tzset();  // the local time zone, read once
     room.style = style_for(term, std::getenv("COLORTERM"));
     tty_open(room.style.linux_console);
     room.erase = tty_erase_char();

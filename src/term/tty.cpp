@@ -181,6 +181,7 @@ bool tty_read(std::string *input, int timeout_ms) {
         while (read(wake_pipe[0], drain, sizeof drain) > 0) {
         }
     }
+    if (ready > 0 && (fds[0].revents & POLLNVAL)) tty_gone();
     if (ready <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return false;
     char buf[4096];
     ssize_t n = read(in_fd, buf, sizeof buf);

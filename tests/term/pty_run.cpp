@@ -1,6 +1,7 @@
 #include "term/pty_run.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -35,6 +36,11 @@ double now_s() {
         tcsetpgrp(STDIN_FILENO, getpid());
         signal(SIGTTOU, SIG_DFL);
         signal(SIGHUP, o.ignore_hangup ? SIG_IGN : SIG_DFL);
+        if (!o.stderr_path.empty()) {
+            int fd = open(o.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+        }
         rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         std::vector<char *> envp;

@@ -13,6 +13,7 @@ struct PtyOptions {
     std::vector<std::string> env = {"TERM=xterm-256color", "COLORTERM=truecolor"};
     int rows = screen_rows, cols = screen_cols;
     bool ignore_hangup = false;  // as nohup would start it
+    std::string stderr_path;     // standard error into this file instead of the terminal
 };
 
 class PtyRun {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "support/script.h"
 #include "term/pty_run.h"
@@ -62,6 +64,12 @@ void expect_given_back(PtyRun &run) {
     EXPECT_NE(run.output.rfind("\x1b[0m", restored), std::string::npos);
 }
 
+PtyOptions with_env(std::vector<std::string> env) {
+    PtyOptions o;
+    o.env = std::move(env);
+    return o;
+}
+
 std::string quit_keys(VtScreen &vt) { return vt.key(VTERM_KEY_ESCAPE) + vt.unichar('a'); }
 
 TEST(TerminalE2E, MainScreenAndBannerInEveryDepth) {
@@ -75,7 +83,7 @@ TEST(TerminalE2E, MainScreenAndBannerInEveryDepth) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + c.colorterm);
-        PtyRun run({{c.term, c.colorterm}});
+        PtyRun run(with_env({c.term, c.colorterm}));
         expect_main_screen(run, c.depth);
         EXPECT_TRUE(run.vt.altscreen);
         EXPECT_FALSE(run.vt.cursor_visible);
@@ -115,6 +123,101 @@ TEST(TerminalE2E, ExtendedKeysAndRepliesChangeNothing) {
     last.feed(run.output.substr(0, restore));
     const PcState &pc = meant_main_screen();
     EXPECT_TRUE(shows_main_screen(pc, last, ColorDepth::truecolor)) << differences(last, pc, ColorDepth::truecolor, 24);
+}
+
+// One key as the PC's keyboard gives it and as libvterm's encoder sends it.
+struct Press {
+    Keystroke pc;
+    VTermKey key = VTERM_KEY_NONE;  // none: the character pc.ch
+    VTermModifier mod = VTERM_MOD_NONE;
+};
+
+Press ch(char c) { return {{0, uint8_t(c)}}; }
+Press ext(uint8_t scan, VTermKey key, VTermModifier mod = VTERM_MOD_NONE) { return {{scan, 0}, key, mod}; }
+const Press enter{{28, 13}, VTERM_KEY_ENTER}, backspace{{14, 8}, VTERM_KEY_BACKSPACE}, escape{{1, 27}, VTERM_KEY_ESCAPE};
+
+std::vector<Press> text(const char *s) {
+    std::vector<Press> out;
+    for (; *s; ++s) out.push_back(ch(*s));
+    return out;
+}
+
+struct Step {
+    const char *what;
+    std::vector<Press> keys;
+};
+
+std::string bytes_of(VtScreen &vt, const std::vector<Press> &keys) {
+    std::string out;
+    for (const Press &p : keys) out += p.key == VTERM_KEY_NONE ? vt.unichar(p.pc.ch) : vt.key(p.key, p.mod);
+    return out;
+}
+
+// The same keys on the scripted host and on the terminal, step by step: after
+// each step the terminal shows the screen the scripted run had, cursor and
+// its shape included.
+void expect_same_screens(const std::vector<Step> &steps, const PtyOptions &options = {}) {
+    std::vector<PcState> meant(steps.size());
+    Script s;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        for (const Press &p : steps[i].keys) s.key(p.pc);
+        s.check([&meant, i](const PcState &pc) { meant[i] = pc; });
+    }
+    s.quit();
+    ASSERT_EQ(run_scripted(s), 0);
+
+    PtyRun run(options);
+    expect_main_screen(run, ColorDepth::truecolor);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].what);
+        const PcState &pc = meant[i];
+        run.send(bytes_of(run.vt, steps[i].keys));
+        bool same = run.pump_until([&] { return differences(run.vt, pc, ColorDepth::truecolor, 24).empty(); });
+        EXPECT_TRUE(same) << differences(run.vt, pc, ColorDepth::truecolor, 24) << describe_pc(pc);
+        CursorLook look = cursor_look(pc.cursor_start, pc.cursor_end);
+        if (look != CursorLook::hidden) {
+            EXPECT_EQ(run.vt.cursor_shape, look == CursorLook::block ? VTERM_PROP_CURSORSHAPE_BLOCK
+                                                                      : VTERM_PROP_CURSORSHAPE_UNDERLINE);
+            EXPECT_TRUE(run.vt.cursor_blink);
+        }
+    }
+    run.send(quit_keys(run.vt));
+    int status = run.wait_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+std::vector<Press> operator+(std::vector<Press> a, const std::vector<Press> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(TerminalE2E, EditingGivesTheScriptedHostsScreens) {
+    expect_same_screens({
+        {"number entry opens", {ch('p')}},
+        {"Backspace and typing", std::vector<Press>{backspace, backspace, backspace} + text("12.5 mm x")},
+        {"Left, Insert: overwrite with a block", {ext(75, VTERM_KEY_LEFT), ext(75, VTERM_KEY_LEFT), ext(82, VTERM_KEY_INS), ch('7')}},
+        {"word moves and Delete", {ext(71, VTERM_KEY_HOME), ext(116, VTERM_KEY_RIGHT, VTERM_MOD_CTRL),
+                                   ext(115, VTERM_KEY_LEFT, VTERM_MOD_CTRL), ext(83, VTERM_KEY_DEL), ext(79, VTERM_KEY_END)}},
+        {"Enter: the main screen with the new value", {enter}},
+        {"Enter repeats P; Ctrl+Delete clears", {enter, ext(147, VTERM_KEY_DEL, VTERM_MOD_CTRL)}},
+        {"Escape alone gives the text back", {escape}},
+        {"the quit confirmation, refused", std::vector<Press>{escape} + text("n")},
+        {"lower-case k, a negative capacitance", std::vector<Press>{ch('k'), ext(147, VTERM_KEY_DEL, VTERM_MOD_CTRL)} + text("-5.8") + std::vector<Press>{enter}},
+    });
+}
+
+TEST(TerminalE2E, DomainErrorReachesStandardErrorOnlyWhenItIsNotTheTerminal) {
+    std::vector<Step> steps = {{"a negative capacitance",
+                                std::vector<Press>{ch('k'), ext(147, VTERM_KEY_DEL, VTERM_MOD_CTRL)} + text("-5.8") + std::vector<Press>{enter}}};
+    // On the terminal: the line shows on the screen at the cursor, and only there.
+    expect_same_screens(steps);
+    PtyOptions o;
+    o.stderr_path = testing::TempDir() + "/civka_stderr";
+    expect_same_screens(steps, o);
+    std::ifstream in(o.stderr_path);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "sqrt: DOMAIN error");
 }
 
 TEST(TerminalE2E, SmallTerminalShowsNoticeUntilItGrows) {
@@ -186,7 +289,7 @@ TEST(TerminalE2E, TerminalGoingAwayEndsTheProgram) {
 TEST(TerminalE2E, RefusesDumbTerminalsTouchingNothing) {
     for (const char *term : {"TERM=dumb", "TERM="}) {
         SCOPED_TRACE(term);
-        PtyRun run({{term}});
+        PtyRun run(with_env({term}));
         int status = run.wait_exit();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -220,7 +323,7 @@ TEST(TerminalE2E, CzechLocaleKeepsTheDecimalPoint) {
     std::string build = "localedef -i cs_CZ -f UTF-8 '" + dir + "/cs_CZ.UTF-8' >/dev/null 2>&1";
     if (!std::filesystem::exists(dir + "/cs_CZ.UTF-8") && std::system(build.c_str()) != 0)
         GTEST_SKIP() << "no Czech locale here";
-    PtyRun run({{"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=cs_CZ.UTF-8", "LOCPATH=" + dir}});
+    PtyRun run(with_env({"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=cs_CZ.UTF-8", "LOCPATH=" + dir}));
     expect_main_screen(run, ColorDepth::truecolor);
     EXPECT_NE(run.vt.row_text(11).find(" 145.176468MHz "), std::string::npos) << run.vt.row_text(11);
     EXPECT_NE(run.vt.row_text(3).find(" 8.1mm "), std::string::npos) << run.vt.row_text(3);
