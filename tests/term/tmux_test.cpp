@@ -117,10 +117,16 @@ TEST(Tmux, RunAsAUserWouldAndGivenBackOnEveryEnd) {
         EXPECT_NE(pane.capture().find("Kalkulacka civky LC"), std::string::npos);
         EXPECT_EQ(pane.cursor().substr(pane.cursor().size() - 2), "0\n") << "cursor hidden";
         ASSERT_TRUE(pane.wait_for_file("pid"));
-        if (c.signal == 0)
+        if (c.signal == 0) {
+            // An edit with tmux's own sequences for the editing keys: "8.1"
+            // emptied, "12" typed, Home, Delete, End, Left, Right: "2".
+            pane.tmux("send-keys -t t p BSpace BSpace BSpace 1 2 Home C-Left DC End Left Right F1 Enter");
+            EXPECT_TRUE(pane.wait_for_text("Stredni prumer civky : 2mm ")) << pane.capture();
+            EXPECT_TRUE(pane.wait_for_text("Klavesa Enter nyni zastupuje klavesu .. P")) << pane.capture();
             pane.tmux("send-keys -t t Escape a");
-        else
+        } else {
             kill(std::atoi(pane.file("pid").c_str()), c.signal);
+        }
         ASSERT_TRUE(pane.wait_for_file("status")) << pane.capture();
         EXPECT_EQ(pane.file("status"), c.status);
         EXPECT_EQ(pane.file("after"), pane.file("before"));
