@@ -200,6 +200,12 @@ Decoded csi_key(size_t n, const Params &p, uint8_t final) {
     if (int k = rxvt_arrow(final); k >= 0) return p.count == 0 ? key(n, ext_key(k, mod_shift)) : swallow(n);
     switch (final) {
     case '~':
+        // xterm's modifyOtherKeys form, CSI 27 ; m ; code ~, is CSI code ; m u.
+        if (first == 27 && p.count == 3) {
+            Params u;
+            u.value[0] = p.value[2], u.value[1] = p.value[1], u.count = 2;
+            return csi_u(n, u);
+        }
         if (int k = tilde_key(first); k >= 0) return key(n, ext_key(k, mods_of(p, 1)));
         if (int k = shifted_f_key(first); k >= 0) return key(n, ext_key(k, mod_shift));
         return swallow(n);

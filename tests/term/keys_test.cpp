@@ -131,6 +131,8 @@ TEST(KeyDecode, XtermVteKonsole) {
         {"Shift+Tab", "\x1b[Z", {ext(15)}},
         {"Ctrl+Backspace, libvterm", "\x1b[127;5u", {backspace}},
         {"Ctrl+a, CSI u form", "\x1b[97;5u", {{0x1E, 1}}},
+        {"Ctrl+Enter, modifyOtherKeys form", "\x1b[27;5;13~", {enter}},
+        {"Shift+p, modifyOtherKeys form", "\x1b[27;2;80~", {{0x19, 'P'}}},
         {"keypad star, application mode", "\x1bOj", {{0x37, '*'}}},
         {"keypad Enter, application mode", "\x1bOM", {enter}},
         {"keypad 7, application mode", "\x1bOw", {{0x08, '7'}}},
