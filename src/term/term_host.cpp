@@ -169,8 +169,12 @@ bool term_host_open(std::string *why) {
         return false;
     }
     const char *term = std::getenv("TERM");
-    if (!term || !*term || std::strcmp(term, "dumb") == 0) {
-        *why = "terminal TERM=" + std::string(term ? term : "") + " neumi celoobrazovkovy rezim";
+    if (!term || !*term) {
+        *why = "neni nastavena promenna TERM, typ terminalu neni znam";
+        return false;
+    }
+    if (std::strcmp(term, "dumb") == 0) {
+        *why = "terminal TERM=dumb neumi celoobrazovkovy rezim";
         return false;
     }
     room = HostRoom{};
