@@ -80,6 +80,7 @@ TEST(TerminalE2E, MainScreenAndBannerInEveryDepth) {
         {"TERM=xterm-256color", "COLORTERM=truecolor", ColorDepth::truecolor},
         {"TERM=xterm-256color", "COLORTERM=", ColorDepth::palette256},
         {"TERM=screen", "COLORTERM=", ColorDepth::ansi16},
+        {"TERM=linux", "COLORTERM=", ColorDepth::ansi16},  // and its own cursor shapes
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + c.colorterm);
