@@ -146,6 +146,7 @@ std::vector<Press> text(const char *s) {
 struct Step {
     const char *what;
     std::vector<Press> keys;
+    bool suspend = false;  // then stopped and continued from outside, and shown the same again
 };
 
 std::string bytes_of(VtScreen &vt, const std::vector<Press> &keys) {
@@ -175,6 +176,15 @@ void expect_same_screens(const std::vector<Step> &steps, const PtyOptions &optio
         run.send(bytes_of(run.vt, steps[i].keys));
         bool same = run.pump_until([&] { return differences(run.vt, pc, ColorDepth::truecolor, 24).empty(); });
         EXPECT_TRUE(same) << differences(run.vt, pc, ColorDepth::truecolor, 24) << describe_pc(pc);
+        if (steps[i].suspend) {
+            kill(run.pid, SIGTSTP);
+            ASSERT_TRUE(run.stopped());
+            EXPECT_TRUE(same_settings(run.settings(), run.before));
+            EXPECT_FALSE(run.vt.altscreen);
+            kill(run.pid, SIGCONT);
+            same = run.pump_until([&] { return differences(run.vt, pc, ColorDepth::truecolor, 24).empty(); });
+            EXPECT_TRUE(same) << "after SIGCONT\n" << differences(run.vt, pc, ColorDepth::truecolor, 24);
+        }
         CursorLook look = cursor_look(pc.cursor_start, pc.cursor_end);
         if (look != CursorLook::hidden) {
             EXPECT_EQ(run.vt.cursor_shape, look == CursorLook::block ? VTERM_PROP_CURSORSHAPE_BLOCK
@@ -195,6 +205,7 @@ std::vector<Press> operator+(std::vector<Press> a, const std::vector<Press> &b) 
 TEST(TerminalE2E, EditingGivesTheScriptedHostsScreens) {
     expect_same_screens({
         {"number entry opens", {ch('p')}},
+        {"suspended and continued while editing: the underline cursor comes back", {}, true},
         {"Backspace and typing", std::vector<Press>{backspace, backspace, backspace} + text("12.5 mm x")},
         {"Left, Insert: overwrite with a block", {ext(75, VTERM_KEY_LEFT), ext(75, VTERM_KEY_LEFT), ext(82, VTERM_KEY_INS), ch('7')}},
         {"word moves and Delete", {ext(71, VTERM_KEY_HOME), ext(116, VTERM_KEY_RIGHT, VTERM_MOD_CTRL),
