@@ -1,7 +1,8 @@
-# The two commands of the quick start, and the ARM builds under emulation.
+# The two commands of the quick start, the ARM builds under emulation, and
+# the benchmarks.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test cross-test
+.PHONY: run test cross-test bench
 
 run:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCIVKA_TESTS=OFF
@@ -16,3 +17,10 @@ test:
 
 cross-test:
 	JOBS=$(JOBS) ./scripts/cross-test
+
+# Figures, not a test: prints one table of civka beside its references.
+bench:
+	./bench/deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCIVKA_TESTS=OFF -DCIVKA_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	./build-bench/bench/civka_bench $(BENCH_ARGS)
