@@ -24,7 +24,7 @@ std::vector<Frame> frame_sequence() {
     s.keys("5"), take("a character typed");
     s.keys("\r"), take("entry accepted");
     s.keys("d").extended(ctrl_delete).keys("0"), take("entry cleared, 0 typed");
-    s.keys("\r"), take("0 refused, asked again");
+    s.keys("\r"), take("0 refused, the same entry again");
     s.keys("\b6\r"), take("entry accepted");
     s.keys("\x1b"), take("quit box");
     s.keys("n"), take("quit box answered no");

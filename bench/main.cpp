@@ -14,6 +14,7 @@
 #include "frames.h"
 #include "ncurses_frames.h"
 #include "pty_child.h"
+#include "support/script.h"
 
 namespace {
 
@@ -62,7 +63,10 @@ std::string fmt(const char *format, double v) {
     return buf;
 }
 
-std::string ratio(double a, double b) { return b > 0 ? fmt("%.2f", a / b) : "-"; }
+std::string ratio(double a, double b) {
+    if (b <= 0) return "-";
+    return fmt(a / b < 0.01 ? "%.1e" : "%.2f", a / b);
+}
 
 void add(std::string what, std::string civka, std::string reference, std::string r, std::string goal = "") {
     rows.push_back({scenario, std::move(what), std::move(civka), std::move(reference), std::move(r), std::move(goal)});
@@ -154,7 +158,7 @@ void idle_and_memory(const Options &o) {
         "about 0");
     add(idle + "wake-ups per second", fmt("%.2f", median(wakeups)), "1 (a running clock)", ratio(median(wakeups), 1),
         "about 1");
-    add(idle + "bytes written per second", fmt("%.1f", median(bytes)), "", "");
+    add(idle + "bytes written per second", fmt("%.1f", median(bytes)), "-", "-");
     scenario = 5;
     add("peak resident set, KiB", fmt("%.0f", median(rss)), fmt("%.0f", median(ref_rss)) + " (minimal C++)",
         ratio(median(rss), median(ref_rss)));
@@ -228,8 +232,16 @@ void key_to_frame(const Options &o) {
 // one byte; the runs alternate. Returns the bytes civka sends before its
 // first frame.
 size_t start_up(const Options &o) {
-    std::vector<double> c_ms, r_ms;
+    std::vector<double> c_ms, r_ms, cxx_ms;
     size_t setup = 0;
+    // Exec to the first byte of a program that has nothing to draw.
+    auto first_byte = [](const char *path, std::vector<double> &ms) {
+        PtyChild p;
+        int64_t t0 = now_ns();
+        p.start({path});
+        if (p.read_until("R", 0, 5000) != npos) ms.push_back(double(p.last_read_ns - t0) / 1e6);
+        p.finish(5000);
+    };
     for (int i = 0; i < o.startups; ++i) {
         {
             PtyChild p;
@@ -239,16 +251,14 @@ size_t start_up(const Options &o) {
             setup = p.output.find(sync_begin);
             quit_civka(p);
         }
-        {
-            PtyChild p;
-            int64_t t0 = now_ns();
-            p.start({REF_ONE_BYTE});
-            if (p.read_until("R", 0, 5000) != npos) r_ms.push_back(double(p.last_read_ns - t0) / 1e6);
-            p.finish(5000);
-        }
+        first_byte(REF_ONE_BYTE, r_ms);
+        first_byte(REF_MIN_CXX, cxx_ms);
     }
     add("start-up to first frame, median ms", fmt("%.3f", median(c_ms)),
         fmt("%.3f", median(r_ms)) + " (C, one byte)", ratio(median(c_ms), median(r_ms)), "<= 1.5");
+    // A second reference: what loading the C++ standard library costs alone.
+    add("start-up, against C++", fmt("%.3f", median(c_ms)), fmt("%.3f", median(cxx_ms)) + " (C++, one byte)",
+        ratio(median(c_ms), median(cxx_ms)));
     return setup == npos ? 0 : setup;
 }
 
@@ -267,12 +277,22 @@ int main(int argc, char **argv) {
         std::string a = argv[i];
         if (a == "--quick") {
             o.idle_seconds = 3, o.idle_runs = 1, o.keys = 50, o.startups = 5, o.memory_runs = 1;
+        } else if (a == "--show-frames") {
+            // The screens of the bytes-per-frame sequence, rows only.
+            for (const Frame &f : frame_sequence()) {
+                // The fixture format: three lines of state, 25 of text, 25 of attributes.
+                std::string pc = describe_pc(f.pc);
+                size_t end = 0;
+                for (int line = 0; line < 3 + 25; ++line) end = pc.find('\n', end) + 1;
+                std::printf("== %s\n%s", f.name.c_str(), pc.substr(0, end).c_str());
+            }
+            return 0;
         } else if (a == "--only" && i + 1 < argc) {
             o.only = std::atoi(argv[++i]);
         } else if (a == "--civka" && i + 1 < argc) {
             o.civka = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--quick] [--only 1-5] [--civka PATH]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quick] [--only 1-5] [--civka PATH] [--show-frames]\n", argv[0]);
             return 2;
         }
     }
