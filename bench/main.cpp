@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frames.h"
@@ -56,6 +57,9 @@ struct Row {
 };
 std::vector<Row> rows;
 int scenario = 0;
+std::vector<std::pair<int, std::string>> notes;  // printed below the table, in the same order
+
+void note(std::string text) { notes.emplace_back(scenario, std::move(text)); }
 
 std::string fmt(const char *format, double v) {
     char buf[64];
@@ -100,6 +104,9 @@ void print_table() {
         const std::string *cells[5] = {&r.what, &r.civka, &r.reference, &r.ratio, &r.goal};
         line(cells);
     }
+    std::printf("\nratio: civka / reference, read against the goal; nothing passes or fails.\n");
+    std::stable_sort(notes.begin(), notes.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &n : notes) std::printf("%s\n", n.second.c_str());
 }
 
 // Steps the program through its first frame; false when it never came.
@@ -153,6 +160,8 @@ void idle_and_memory(const Options &o) {
         p.finish(5000);
         ref_rss.push_back(double(p.usage.ru_maxrss));
     }
+    note("idle: CPU and wake-ups (voluntary context switches) from wait4 over each whole run, start and "
+                    "quit included; bytes from the end of the first frame; the saver starts at 30 s.");
     std::string idle = "idle " + fmt("%.0f", o.idle_seconds) + " s: ";
     add(idle + "CPU seconds per minute", fmt("%.4f", median(cpu)), "60 (one core busy)", ratio(median(cpu), 60),
         "about 0");
@@ -182,6 +191,10 @@ void bytes_per_frame(size_t civka_setup_bytes) {
             goal);
         total_c += civka[i], total_n += n, total_b += bound;
     }
+    note("bytes: the same PC screens through civka's renderer and ncurses (newterm, xterm-256color), "
+                    "both at 256 colours; civka's start holds the " + std::to_string(civka_setup_bytes) +
+                    " bytes it sends before its first frame, ncurses's its own start-up; bound: the UTF-8 bytes "
+                    "of the changed glyphs alone, blanks aside.");
     add("bytes: the whole sequence", std::to_string(total_c),
         std::to_string(total_n) + " (ncurses; bound " + std::to_string(total_b) + ")",
         ratio(double(total_c), double(total_n)));
@@ -221,6 +234,9 @@ void key_to_frame(const Options &o) {
     quit_civka(civka);
     echo.send("q");
     echo.finish(2000);
+    note("key to frame: " + std::to_string(c_ms.size()) + " of " + std::to_string(o.keys) +
+                    " keys typed into the number entry, each followed by Backspace; " + std::to_string(e_ms.size()) +
+                    " echoes.");
     add("key to frame, median ms", fmt("%.3f", median(c_ms)), fmt("%.3f", median(e_ms)) + " (raw-mode echo)",
         ratio(median(c_ms), median(e_ms)), "<= 1.2");
     add("key to frame, 95th percentile ms", fmt("%.3f", percentile(c_ms, 95)),
@@ -254,6 +270,8 @@ size_t start_up(const Options &o) {
         first_byte(REF_ONE_BYTE, r_ms);
         first_byte(REF_MIN_CXX, cxx_ms);
     }
+    note("start-up: exec to the end of the first frame, " + std::to_string(c_ms.size()) + " of " +
+                    std::to_string(o.startups) + " runs, alternating with the references.");
     add("start-up to first frame, median ms", fmt("%.3f", median(c_ms)),
         fmt("%.3f", median(r_ms)) + " (C, one byte)", ratio(median(c_ms), median(r_ms)), "<= 1.5");
     // A second reference: what loading the C++ standard library costs alone.
