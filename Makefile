@@ -2,7 +2,7 @@
 # the benchmarks.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test cross-test bench
+.PHONY: run test cross-test bench bench-smoke
 
 run:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCIVKA_TESTS=OFF
@@ -24,3 +24,7 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCIVKA_TESTS=OFF -DCIVKA_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/civka_bench $(BENCH_ARGS)
+
+# The benchmarks in a few seconds, to see that they still run.
+bench-smoke:
+	$(MAKE) bench BENCH_ARGS=--quick

@@ -169,6 +169,7 @@ void idle_and_memory(const Options &o) {
         "about 1");
     add(idle + "bytes written per second", fmt("%.1f", median(bytes)), "-", "-");
     scenario = 5;
+    note("peak resident set: the idle runs' maximum resident set from wait4; the reference's over its whole run.");
     add("peak resident set, KiB", fmt("%.0f", median(rss)), fmt("%.0f", median(ref_rss)) + " (minimal C++)",
         ratio(median(rss), median(ref_rss)));
 }
