@@ -317,8 +317,10 @@ int main(int argc, char **argv) {
     }
     std::printf("civka benchmarks on %ld cores, %s; TERM=xterm-256color\n", sysconf(_SC_NPROCESSORS_ONLN),
                 cpu_model().c_str());
-    std::printf("idle %.0f s x %d at once, %d keys, %d start-ups; medians\n\n", o.idle_seconds, o.idle_runs, o.keys,
-                o.startups);
+    if (o.only == 0)
+        std::printf("idle %.0f s x %d at once, %d keys, %d start-ups; medians\n", o.idle_seconds, o.idle_runs, o.keys,
+                    o.startups);
+    std::printf("\n");
     std::fflush(stdout);
     auto wanted = [&o](int n) { return o.only == 0 || o.only == n; };
     if (wanted(1) || wanted(5)) scenario = 1, idle_and_memory(o);
