@@ -81,18 +81,14 @@ int PtyChild::finish(int timeout_ms) {
     int status = 0;
     bool killed = false;
     while (true) {
-        pid_t r = wait4(pid, &status, WNOHANG, &usage);
-        if (r == pid) break;
+        if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
         if (!killed && now_ns() > deadline) {
             kill(pid, SIGKILL);
             killed = true;
         }
-        if (!read_some(10)) {
-            // Nothing more to read: just wait.
-            r = wait4(pid, &status, killed ? 0 : WNOHANG, &usage);
-            if (r == pid) break;
-            usleep(1000);
-        }
+        // Reading keeps the child from blocking on a full terminal; once its
+        // side is closed only its end is left to wait for.
+        if (!read_some(10)) usleep(1000);
     }
     pid = -1;
     return killed || !WIFEXITED(status) ? -1 : WEXITSTATUS(status);
