@@ -3,6 +3,7 @@
 #include "platform/cp437.h"
 #include "support/script.h"
 #include "term/render.h"
+#include "term/vt_screen.h"
 
 namespace {
 
@@ -48,10 +49,21 @@ size_t changed_glyph_bytes(const PcState *before, const PcState &after) {
     return bytes;
 }
 
-std::vector<size_t> civka_frame_bytes(const std::vector<Frame> &frames) {
-    std::vector<size_t> bytes;
+std::vector<std::string> civka_frames(const std::vector<Frame> &frames) {
+    std::vector<std::string> sent;
     TermView view;
     RenderStyle style{depth, false};
-    for (const Frame &f : frames) bytes.push_back(render_frame(f.pc, &view, style).size());
-    return bytes;
+    for (const Frame &f : frames) sent.push_back(render_frame(f.pc, &view, style));
+    return sent;
+}
+
+std::vector<std::string> unfaithful_frames(const std::vector<Frame> &frames, const std::vector<std::string> &sent) {
+    std::vector<std::string> wrong;
+    VtScreen vt;
+    for (size_t i = 0; i < frames.size() && i < sent.size(); ++i) {
+        vt.feed(sent[i]);
+        std::string d = differences(vt, frames[i].pc, depth);
+        if (!d.empty()) wrong.push_back(frames[i].name + ": " + d.substr(0, d.find('\n')));
+    }
+    return wrong;
 }

@@ -19,5 +19,8 @@ std::vector<Frame> frame_sequence();
 // from `before` (a blank screen when `before` is null): what any presenter
 // must send at least.
 size_t changed_glyph_bytes(const PcState *before, const PcState &after);
-// The bytes civka's renderer sends for each frame at 256 colours.
-std::vector<size_t> civka_frame_bytes(const std::vector<Frame> &frames);
+// What civka's renderer sends for each frame at 256 colours.
+std::vector<std::string> civka_frames(const std::vector<Frame> &frames);
+// The frames that a terminal fed `sent` in order does not show as their PC
+// says, each with its first difference; empty when all of them agree.
+std::vector<std::string> unfaithful_frames(const std::vector<Frame> &frames, const std::vector<std::string> &sent);

@@ -177,28 +177,38 @@ void idle_and_memory(const Options &o) {
 // 2. The same screens through civka's renderer and through ncurses.
 void bytes_per_frame(size_t civka_setup_bytes) {
     std::vector<Frame> frames = frame_sequence();
-    std::vector<size_t> civka = civka_frame_bytes(frames);
-    std::vector<size_t> curses = ncurses_frame_bytes(frames);
-    civka[0] += civka_setup_bytes;  // ncurses's first frame holds its start-up too
+    std::vector<std::string> civka = civka_frames(frames);
+    std::vector<std::string> curses = ncurses_frames(frames);
     size_t total_c = 0, total_n = 0, total_b = 0;
     const PcState *before = nullptr;
     for (size_t i = 0; i < frames.size(); ++i) {
         size_t bound = changed_glyph_bytes(before, frames[i].pc);
         before = &frames[i].pc;
-        size_t n = i < curses.size() ? curses[i] : 0;
+        // ncurses's first frame holds its start-up too.
+        size_t c = civka[i].size() + (i == 0 ? civka_setup_bytes : 0);
+        size_t n = i < curses.size() ? curses[i].size() : 0;
         std::string goal = frames[i].name.find("tick") != std::string::npos ? "<= 0.8" : "<= 1";
-        add("bytes: " + frames[i].name, std::to_string(civka[i]),
-            std::to_string(n) + " (ncurses; bound " + std::to_string(bound) + ")", ratio(double(civka[i]), double(n)),
-            goal);
-        total_c += civka[i], total_n += n, total_b += bound;
+        add("bytes: " + frames[i].name, std::to_string(c),
+            std::to_string(n) + " (ncurses; bound " + std::to_string(bound) + ")", ratio(double(c), double(n)), goal);
+        total_c += c, total_n += n, total_b += bound;
     }
-    note("bytes: the same PC screens through civka's renderer and ncurses (newterm, xterm-256color), "
-                    "both at 256 colours; civka's start holds the " + std::to_string(civka_setup_bytes) +
-                    " bytes it sends before its first frame, ncurses's its own start-up; bound: the UTF-8 bytes "
-                    "of the changed glyphs alone, blanks aside.");
     add("bytes: the whole sequence", std::to_string(total_c),
         std::to_string(total_n) + " (ncurses; bound " + std::to_string(total_b) + ")",
         ratio(double(total_c), double(total_n)));
+    note("bytes: the same PC screens through civka's renderer and ncurses (newterm, xterm-256color), both at 256 "
+         "colours; civka's start holds the " + std::to_string(civka_setup_bytes) +
+         " bytes it sends before its first frame, ncurses's its own start-up; bound: the UTF-8 bytes of the changed "
+         "glyphs alone, blanks aside.");
+    // A presenter that leaves cells out would look cheap: both are played
+    // into libvterm and compared with the PC, cursor shape aside.
+    for (auto [who, sent] : {std::pair{"civka", &civka}, std::pair{"ncurses", &curses}}) {
+        std::vector<std::string> wrong = unfaithful_frames(frames, *sent);
+        if (sent->size() != frames.size()) wrong.push_back("only " + std::to_string(sent->size()) + " frames");
+        std::string line = std::string("bytes: ") + who + "'s frames played into libvterm: ";
+        line += wrong.empty() ? "every one shows its PC screen" : std::to_string(wrong.size()) + " differ";
+        for (const std::string &w : wrong) line += "\n  " + w;
+        note(line);
+    }
 }
 
 // 3. From a keystroke written to the terminal to the end of its frame,

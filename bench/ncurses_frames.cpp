@@ -80,7 +80,7 @@ void paint(const PcState &pc) {
 
 }  // namespace
 
-std::vector<size_t> ncurses_frame_bytes(const std::vector<Frame> &frames) {
+std::vector<std::string> ncurses_frames(const std::vector<Frame> &frames) {
     int master = -1, slave = -1;
     winsize ws{};
     ws.ws_col = 80;
@@ -98,10 +98,10 @@ std::vector<size_t> ncurses_frame_bytes(const std::vector<Frame> &frames) {
     close(slave);
     close(done[1]);
     close(go[0]);
-    std::vector<size_t> bytes;
+    std::vector<std::string> sent;
     char buf[65536];
     for (size_t i = 0; i < frames.size(); ++i) {
-        size_t count = 0;
+        std::string bytes;
         if (write(go[1], "g", 1) != 1) break;
         bool said_done = false;
         while (true) {
@@ -112,7 +112,7 @@ std::vector<size_t> ncurses_frame_bytes(const std::vector<Frame> &frames) {
             if (p[0].revents & (POLLIN | POLLHUP)) {
                 ssize_t n = read(master, buf, sizeof buf);
                 if (n <= 0) return {};  // the child has gone
-                count += size_t(n);
+                bytes.append(buf, size_t(n));
             }
             if (!said_done && (p[1].revents & (POLLIN | POLLHUP))) {
                 char d;
@@ -120,7 +120,7 @@ std::vector<size_t> ncurses_frame_bytes(const std::vector<Frame> &frames) {
                 said_done = true;
             }
         }
-        bytes.push_back(count);
+        sent.push_back(std::move(bytes));
     }
     close(go[1]);
     close(done[0]);
@@ -129,5 +129,5 @@ std::vector<size_t> ncurses_frame_bytes(const std::vector<Frame> &frames) {
     }
     waitpid(pid, nullptr, 0);
     close(master);
-    return bytes;
+    return sent;
 }
