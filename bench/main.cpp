@@ -126,7 +126,8 @@ int quit_civka(PtyChild &p) {
     return p.finish(5000);
 }
 
-// 1 and 5. Idle: several copies at once, each on its own terminal.
+// 1. Idle: several copies at once, each on its own terminal; 5. their peak
+// resident set.
 void idle_and_memory(const Options &o) {
     std::vector<PtyChild> runs(size_t(o.idle_runs));
     std::vector<int64_t> started(runs.size());
@@ -137,8 +138,11 @@ void idle_and_memory(const Options &o) {
     }
     for (size_t i = 0; i < runs.size(); ++i) first_end[i] = runs[i].read_until(sync_end, 0, 5000);
     int64_t until = now_ns() + int64_t(o.idle_seconds * 1e9);
-    while (now_ns() < until)
-        for (PtyChild &p : runs) p.read_some(runs.size() == 1 ? 100 : 0), usleep(runs.size() == 1 ? 0 : 20000);
+    // Only what the copies write is awaited, ten times a second.
+    while (now_ns() < until) {
+        for (PtyChild &p : runs) p.read_some(0);
+        usleep(100000);
+    }
     std::vector<double> cpu, wakeups, bytes, rss;
     for (size_t i = 0; i < runs.size(); ++i) {
         PtyChild &p = runs[i];
@@ -160,8 +164,8 @@ void idle_and_memory(const Options &o) {
         p.finish(5000);
         ref_rss.push_back(double(p.usage.ru_maxrss));
     }
-    note("idle: CPU and wake-ups (voluntary context switches) from wait4 over each whole run, start and "
-                    "quit included; bytes from the end of the first frame; the saver starts at 30 s.");
+    note("idle: CPU and wake-ups (voluntary context switches) from wait4 over each whole run, start and quit "
+         "included; bytes from the end of the first frame; the saver starts at 30 s.");
     std::string idle = "idle " + fmt("%.0f", o.idle_seconds) + " s: ";
     add(idle + "CPU seconds per minute", fmt("%.4f", median(cpu)), "60 (one core busy)", ratio(median(cpu), 60),
         "about 0");
@@ -246,8 +250,8 @@ void key_to_frame(const Options &o) {
     echo.send("q");
     echo.finish(2000);
     note("key to frame: " + std::to_string(c_ms.size()) + " of " + std::to_string(o.keys) +
-                    " keys typed into the number entry, each followed by Backspace; " + std::to_string(e_ms.size()) +
-                    " echoes.");
+         " keys typed into the number entry, each followed by Backspace; " + std::to_string(e_ms.size()) +
+         " echoes.");
     add("key to frame, median ms", fmt("%.3f", median(c_ms)), fmt("%.3f", median(e_ms)) + " (raw-mode echo)",
         ratio(median(c_ms), median(e_ms)), "<= 1.2");
     add("key to frame, 95th percentile ms", fmt("%.3f", percentile(c_ms, 95)),
@@ -282,7 +286,7 @@ size_t start_up(const Options &o) {
         first_byte(REF_MIN_CXX, cxx_ms);
     }
     note("start-up: exec to the end of the first frame, " + std::to_string(c_ms.size()) + " of " +
-                    std::to_string(o.startups) + " runs, alternating with the references.");
+         std::to_string(o.startups) + " runs, alternating with the references.");
     add("start-up to first frame, median ms", fmt("%.3f", median(c_ms)),
         fmt("%.3f", median(r_ms)) + " (C, one byte)", ratio(median(c_ms), median(r_ms)), "<= 1.5");
     // A second reference: what loading the C++ standard library costs alone.
