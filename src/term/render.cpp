@@ -1,7 +1,10 @@
 #include "term/render.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -146,6 +149,8 @@ void append_csi(std::string &out, int n, char final) {
     out += final;
 }
 
+size_t csi_size(int n) { return n == 1 ? 3 : n < 10 ? 4 : n < 100 ? 5 : 6; }
+
 std::string jump(int row, int col) {
     std::string s = "\x1b[";
     if (row > 0 || col > 0) append_int(s, row + 1);
@@ -153,56 +158,164 @@ std::string jump(int row, int col) {
     return s + 'H';
 }
 
+bool in_pen(const TermView &v, const ShownCell &cell) {
+    return v.pen_known && cell.fg == v.pen_fg && cell.bg == v.pen_bg && cell.blink == v.pen_blink;
+}
+
 // Writing the cells of a gap again costs their bytes, and is possible only
-// when they all show in the pen the terminal already has.
-bool write_through(const TermView &v, int row, int from, int to, std::string *out) {
-    if (!v.pen_known) return false;
+// when they all show in the pen the terminal already has; longer gaps than
+// `most` are never worth it.
+bool write_through(const TermView &v, int row, int from, int to, size_t most, std::string *out) {
     for (int c = from; c < to; ++c) {
         const ShownCell &cell = v.cells[row][c];
-        if (cell.fg != v.pen_fg || cell.bg != v.pen_bg || cell.blink != v.pen_blink) return false;
+        if (!in_pen(v, cell)) return false;
         *out += cp437_utf8(cell.ch);
+        if (out->size() > most) return false;
     }
     return true;
 }
 
-// The cheapest bytes that take the cursor from where the view has it to
-// (row, col): a jump, a short relative move or the cells in between.
-void move_to(std::string &out, TermView *v, int row, int col) {
-    if (v->row == row && v->col == col) return;
-    std::string best = jump(row, col);
-    auto consider = [&best](std::string s) {
-        if (s.size() < best.size()) best = std::move(s);
-    };
-    if (v->row == row && v->col >= 0 && col > v->col) {
-        std::string s;
-        append_csi(s, col - v->col, 'C');
-        consider(s);
-        s.clear();
-        if (write_through(*v, row, v->col, col, &s)) consider(s);
-    } else if (v->row == row && v->col >= 0) {
-        if (col == 0) consider("\r");
-        consider(std::string(size_t(v->col - col), '\b'));
-        std::string s;
-        append_csi(s, col + 1, 'G');
-        consider(s);
-    } else if (v->row >= 0 && row > v->row && row - v->row <= 4) {
-        // Line feeds never scroll here: the row they reach exists.
-        std::string s = std::string(col == 0 ? "\r" : "") + std::string(size_t(row - v->row), '\n');
-        if (col == v->col || col == 0) consider(s);
-    }
-    out += best;
-    v->row = row;
-    v->col = col;
+void consider(std::string *best, const std::string &s) {
+    if (s.size() < best->size()) *best = s;
 }
 
-void put_cell(std::string &out, TermView *v, int row, int col, const ShownCell &cell) {
-    move_to(out, v, row, col);
-    set_pen(out, v, cell);
-    out += cp437_utf8(cell.ch);
-    v->cells[row][col] = cell;
-    // With autowrap off terminals disagree on where the last column leaves
-    // the cursor; the next move is a jump.
-    v->col = col + 1 < screen_cols ? col + 1 : -1;
+// Along one row from column `from` (-1 where unknown) to `to`: the shortest
+// of an absolute column, a relative move, backspaces and the cells between.
+std::string along_row(const TermView &v, int row, int from, int to) {
+    if (from == to) return {};
+    std::string best, s;
+    if (from >= 0 && to > from) {
+        append_csi(best, to - from, 'C');
+        if (write_through(v, row, from, to, best.size(), &s)) consider(&best, s);
+    } else if (from >= 0) {
+        append_csi(best, from - to, 'D');
+        if (from - to < 4) consider(&best, std::string(size_t(from - to), '\b'));
+    }
+    std::string absolute(1, '\r');
+    if (to > 0) absolute.clear(), append_csi(absolute, to + 1, 'G');
+    if (best.empty() || absolute.size() < best.size()) best = std::move(absolute);
+    return best;
+}
+
+// Up or down one column; line feeds never scroll here, as the row they reach
+// exists.
+std::string along_column(int from, int to) {
+    if (from == to) return {};
+    std::string best, s;
+    append_csi(best, to + 1, 'd');
+    if (to > from && to - from < 4) consider(&best, std::string(size_t(to - from), '\n'));
+    append_csi(s, to > from ? to - from : from - to, to > from ? 'B' : 'A');
+    consider(&best, s);
+    return best;
+}
+
+// The cheapest bytes that take the cursor from (from_row, from_col), -1
+// where unknown, to (row, col): a jump, or a move down or up and one along
+// the row, from where it was or from the row's start.
+std::string cheapest_move(const TermView &v, int from_row, int from_col, int row, int col) {
+    if (from_row == row && from_col == col) return {};
+    std::string best = jump(row, col);
+    if (from_row < 0) return best;
+    std::string vertical = along_column(from_row, row);
+    consider(&best, vertical + along_row(v, row, from_col, col));
+    if (col < from_col || from_col < 0) consider(&best, "\r" + vertical + along_row(v, row, 0, col));
+    return best;
+}
+
+// Drawing goes through the painter: it keeps the view in step with the
+// bytes, and notes whether the cursor was sent anywhere.
+struct Painter {
+    std::string *out;
+    TermView *v;
+    bool moved = false;  // a cursor move or an erase was sent
+
+    void move_to(int row, int col) {
+        std::string s = cheapest_move(*v, v->row, v->col, row, col);
+        if (!s.empty()) *out += s, moved = true;
+        v->row = row;
+        v->col = col;
+    }
+
+    void put(int row, int col, const ShownCell &cell) {
+        move_to(row, col);
+        set_pen(*out, v, cell);
+        *out += cp437_utf8(cell.ch);
+        v->cells[row][col] = cell;
+        // With autowrap off terminals disagree on where the last column leaves
+        // the cursor; the next move is a jump.
+        v->col = col + 1 < screen_cols ? col + 1 : -1;
+    }
+
+    // Erases `n` cells from the cursor, or the rest of the row when they
+    // reach its end; they take the pen's colours, never its blink.
+    void erase(int row, int col, int n) {
+        move_to(row, col);
+        if (col + n == screen_cols)
+            *out += "\x1b[K";
+        else
+            append_csi(*out, n, 'X');
+        moved = true;
+        for (int c = col; c < col + n; ++c) v->cells[row][c] = ShownCell{' ', v->pen_fg, v->pen_bg, false};
+    }
+
+    // One row brought from what the view shows to `want`.
+    void draw_row(int row, const ShownCell *want, bool can_erase);
+};
+
+bool erasable(const ShownCell &c) { return c.ch == ' ' && !c.blink; }
+
+void Painter::draw_row(int row, const ShownCell *want, bool can_erase) {
+    ShownCell *have = v->cells[row];
+    bool changed[screen_cols];
+    for (int c = 0; c < screen_cols; ++c) changed[c] = want[c] != have[c];
+    for (int c = 0; c < screen_cols; ++c) {
+        if (!changed[c]) continue;
+        if (!can_erase || !erasable(want[c])) {
+            put(row, c, want[c]);
+            continue;
+        }
+        // A run of blanks alike from c; `last` its last changed cell, `next`
+        // the first changed cell after it.
+        int end = c + 1;
+        while (end < screen_cols && want[end] == want[c]) ++end;
+        int last = end - 1;
+        while (!changed[last]) --last;
+        int next = end;
+        while (next < screen_cols && !changed[next]) ++next;
+        move_to(row, c);
+        set_pen(*out, v, want[c]);
+        // Written, unchanged blanks between changed ones cost a byte each or
+        // a move; erased, the run costs one sequence. Either way the cells
+        // then show the run's blank, and the next change is reached from
+        // where the cursor stands.
+        size_t written = 0;
+        for (int k = c, gap = 0; k <= last; ++k) {
+            if (!changed[k]) {
+                ++gap;
+                continue;
+            }
+            written += 1 + std::min<size_t>(size_t(gap), gap ? csi_size(gap) : 0);
+            gap = 0;
+        }
+        int n = last - c + 1;
+        ShownCell saved[screen_cols];
+        std::copy(have + c, have + last + 1, saved);
+        std::fill(have + c, have + last + 1, want[c]);
+        int after_write = last + 1 < screen_cols ? last + 1 : -1;
+        size_t erased = last + 1 == screen_cols ? 3 : csi_size(n);
+        if (next < screen_cols) {
+            written += cheapest_move(*v, row, after_write, row, next).size();
+            erased += cheapest_move(*v, row, c, row, next).size();
+        }
+        std::copy(saved, saved + n, have + c);
+        if (erased < written) {
+            erase(row, c, n);
+        } else {
+            for (int k = c; k <= last; ++k)
+                if (changed[k]) put(row, k, want[k]);
+        }
+        c = last;
+    }
 }
 
 void set_shape(std::string &out, CursorLook look, bool linux_console) {
@@ -220,7 +333,7 @@ void place_cursor(std::string &out, const PcState &pc, TermView *v, RenderStyle 
         v->cursor = look;
         return;
     }
-    move_to(out, v, pc.cursor_row - 1, pc.cursor_col - 1);
+    Painter{&out, v}.move_to(pc.cursor_row - 1, pc.cursor_col - 1);
     if (!v->shape_known || v->shape != look) set_shape(out, look, style.linux_console);
     if (v->cursor == CursorLook::hidden) out += "\x1b[?25h";
     v->shape = v->cursor = look;
@@ -229,6 +342,91 @@ void place_cursor(std::string &out, const PcState &pc, TermView *v, RenderStyle 
 
 constexpr std::string_view sync_begin = "\x1b[?2026h";
 constexpr std::string_view sync_end = "\x1b[?2026l";
+
+using ScreenCells = ShownCell[screen_rows][screen_cols];
+
+// The blank that most cells are to show, for a cleared screen to start from;
+// false when no cell is a blank that erasing can give.
+bool commonest_blank(const ScreenCells &want, ShownCell *out) {
+    struct Count {
+        ShownCell cell;
+        int n;
+    };
+    Count counts[16];
+    int kinds = 0, best = -1;
+    for (int r = 0; r < screen_rows; ++r)
+        for (int c = 0; c < screen_cols; ++c) {
+            const ShownCell &w = want[r][c];
+            if (!erasable(w)) continue;
+            int k = 0;
+            while (k < kinds && counts[k].cell != w) ++k;
+            if (k == kinds) {
+                if (kinds == 16) continue;  // the rare kinds are not the commonest
+                counts[kinds++] = {w, 0};
+            }
+            if (++counts[k].n > (best < 0 ? 0 : counts[best].n)) best = k;
+        }
+    if (best >= 0) *out = counts[best].cell;
+    return best >= 0;
+}
+
+// Clears the screen in the colours of `blank` (the terminal's own when
+// null), from an unknown pen when `reset`.
+void clear_screen(std::string &out, TermView *v, const ShownCell *blank, bool reset) {
+    if (reset) {
+        out += "\x1b[0";
+        v->pen_fg = v->pen_bg = default_color;
+        v->pen_blink = false;
+        if (blank) {
+            out += ';', append_color(out, blank->fg, false);
+            out += ';', append_color(out, blank->bg, true);
+            v->pen_fg = blank->fg;
+            v->pen_bg = blank->bg;
+        }
+        out += 'm';
+        v->pen_known = true;
+    } else if (blank) {
+        set_pen(out, v, *blank);
+    }
+    out += "\x1b[2J";
+    ShownCell cleared{' ', v->pen_fg, v->pen_bg, false};
+    for (auto &row : v->cells) std::fill(std::begin(row), std::end(row), cleared);
+}
+
+// The frame's cells when any row may have changed: every cell is compared,
+// and when every cell changes a screen cleared to the commonest blank may be
+// the shorter start; an unknown screen always starts from a clear.
+void draw_screen(std::string &body, const PcState &pc, TermView *v, RenderStyle style) {
+    RegisterColors colors = register_colors(pc, style.depth);
+    ScreenCells want;
+    int changed = 0;
+    for (int r = 0; r < screen_rows; ++r)
+        for (int c = 0; c < screen_cols; ++c) {
+            ShownCell w = shown(pc, pc.cells[r][c], colors);
+            changed += !v->valid || w != v->cells[r][c];
+            want[r][c] = w;
+        }
+    ShownCell blank;
+    bool can_clear = changed == screen_rows * screen_cols && style.erase_in_colour && commonest_blank(want, &blank);
+    if (!v->valid) {
+        body += "\x1b[?25l";
+        *v = TermView{};
+        v->valid = true;
+        clear_screen(body, v, can_clear ? &blank : nullptr, true);
+    } else if (can_clear) {
+        TermView cleared = *v;
+        std::string from_clear;
+        clear_screen(from_clear, &cleared, &blank, false);
+        Painter p{&from_clear, &cleared};
+        for (int r = 0; r < screen_rows; ++r) p.draw_row(r, want[r], true);
+        Painter q{&body, v};
+        for (int r = 0; r < screen_rows; ++r) q.draw_row(r, want[r], true);
+        if (from_clear.size() < body.size()) body = std::move(from_clear), *v = cleared;
+        return;
+    }
+    Painter p{&body, v};
+    for (int r = 0; r < screen_rows; ++r) p.draw_row(r, want[r], style.erase_in_colour);
+}
 
 }  // namespace
 
@@ -251,27 +449,45 @@ ShownCell shown_cell(const PcState &pc, Cell cell, ColorDepth depth) {
 }
 
 std::string render_frame(const PcState &pc, TermView *v, RenderStyle style) {
-    std::string body;
-    bool full = !v->valid;
-    if (full) {
-        // The terminal's state is unknown: start from a blank screen.
-        body += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-        *v = TermView{};
-        v->valid = v->pen_known = true;
-        v->pen_fg = v->pen_bg = default_color;
-        v->row = v->col = 0;
+    // 1. The rows that may have changed: while the colours stay, a row whose
+    // PC cells are those it was drawn from shows as it did.
+    bool same_colors = v->valid && v->drawn_palette == pc.palette && v->drawn_blink == pc.blink &&
+                       v->drawn_depth == style.depth;
+    bool dirty[screen_rows], every_row = true;
+    for (int r = 0; r < screen_rows; ++r) {
+        dirty[r] = !same_colors || std::memcmp(pc.cells[r], v->drawn_from[r], sizeof pc.cells[r]) != 0;
+        every_row = every_row && dirty[r];
     }
-    RegisterColors colors = register_colors(pc, style.depth);
-    for (int r = 0; r < screen_rows; ++r)
-        for (int c = 0; c < screen_cols; ++c) {
-            ShownCell want = shown(pc, pc.cells[r][c], colors);
-            if (full || want != v->cells[r][c]) put_cell(body, v, r, c, want);
+
+    // 2. Their cells.
+    std::string body;
+    bool moved = true;  // the cursor was sent somewhere while drawing
+    if (every_row) {
+        draw_screen(body, pc, v, style);
+    } else {
+        RegisterColors colors = register_colors(pc, style.depth);
+        Painter p{&body, v};
+        for (int r = 0; r < screen_rows; ++r) {
+            if (!dirty[r]) continue;
+            ShownCell want[screen_cols];
+            for (int c = 0; c < screen_cols; ++c) want[c] = shown(pc, pc.cells[r][c], colors);
+            p.draw_row(r, want, style.erase_in_colour);
         }
-    std::string out;
-    out += sync_begin;
-    // The cursor stays hidden while cells are drawn, so it never flickers
-    // across the screen.
-    if (!body.empty() && v->cursor != CursorLook::hidden && !full) {
+        moved = p.moved;
+    }
+    for (int r = 0; r < screen_rows; ++r)
+        if (dirty[r]) std::memcpy(v->drawn_from[r], pc.cells[r], sizeof pc.cells[r]);
+    v->drawn_palette = pc.palette;
+    v->drawn_blink = pc.blink;
+    v->drawn_depth = style.depth;
+
+    // 3. The cursor stays hidden while cells are drawn, so that it is never
+    // seen across the screen; when the cells are the ones it passes over on
+    // its way to its new place, typed text, it is shown all along.
+    std::string out(sync_begin);
+    CursorLook look = cursor_look(pc.cursor_start, pc.cursor_end);
+    bool as_typed = !moved && v->cursor == look && v->row == pc.cursor_row - 1 && v->col == pc.cursor_col - 1;
+    if (!body.empty() && v->cursor != CursorLook::hidden && !as_typed) {
         out += "\x1b[?25l";
         v->cursor = CursorLook::hidden;
     }

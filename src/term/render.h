@@ -2,6 +2,7 @@
 // Showing the in-memory PC on a terminal: what each cell looks like there,
 // and the bytes that take the terminal from what it shows to what the PC
 // holds. Pure functions over the PC and a record of the terminal's screen.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,13 @@ struct ShownCell {
 struct TermView {
     ShownCell cells[screen_rows][screen_cols];
     bool valid = false;  // false: unknown, and the next frame repaints everything
+    // The PC's cells, palette, blink mode and depth the cells were last drawn
+    // from: while the colours stay, a row whose PC cells are the same shows
+    // as it did.
+    Cell drawn_from[screen_rows][screen_cols];
+    std::array<uint8_t, 16> drawn_palette{};
+    uint8_t drawn_blink = 0;
+    ColorDepth drawn_depth = ColorDepth::truecolor;
     TermColor pen_fg = 0, pen_bg = 0;  // the terminal's SGR state, kept across frames
     bool pen_blink = false;
     bool pen_known = false;
@@ -56,6 +64,10 @@ struct TermView {
 struct RenderStyle {
     ColorDepth depth = ColorDepth::truecolor;
     bool linux_console = false;  // its own cursor-shape sequence
+    // Erasing (ECH, EL, ED) fills cells with the current background, as on
+    // xterm-likes, tmux, libvterm and the Linux console; where it gives the
+    // terminal's default background instead (GNU screen), blanks are written.
+    bool erase_in_colour = true;
 };
 
 // The cell as the terminal is to show it, through the palette registers and
@@ -63,7 +75,9 @@ struct RenderStyle {
 ShownCell shown_cell(const PcState &pc, Cell cell, ColorDepth depth);
 // One frame: the cells that changed since `view` and the cursor, in
 // synchronized output; `view` is brought up to date. Empty when nothing shown
-// has changed.
+// has changed. Runs of blanks are erased rather than written where that is
+// shorter, in a pen equal to theirs; a frame in which every cell changes
+// starts from a cleared screen.
 std::string render_frame(const PcState &pc, TermView *view, RenderStyle style);
 // The notice for a terminal smaller than the PC's screen; `view` is marked
 // unknown, so that the PC's screen comes back whole.

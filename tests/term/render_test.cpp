@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -37,17 +38,22 @@ PcState every_cell_kind(uint8_t blink) {
     return pc;
 }
 
-// The cells a frame writes: it is played into a terminal whose screen is
-// empty, with the cursor where the renderer believes it to be.
+// The cells a frame writes or erases: it is played into a terminal whose
+// screen is full of '#' in its own colours, with the cursor where the
+// renderer believes it to be.
 std::set<std::pair<int, int>> cells_written(const std::string &frame, const TermView &before) {
     VtScreen vt;
-    if (before.row >= 0 && before.col >= 0)
-        vt.feed("\x1b[" + std::to_string(before.row + 1) + ";" + std::to_string(before.col + 1) + "H");
+    vt.feed("\x1b[H" + std::string(screen_rows * screen_cols, '#'));
+    if (before.row >= 0)
+        vt.feed("\x1b[" + std::to_string(before.row + 1) + ";" + std::to_string(std::max(before.col, 0) + 1) + "H");
     vt.feed(frame);
     std::set<std::pair<int, int>> out;
     for (int r = 0; r < screen_rows; ++r)
-        for (int c = 0; c < screen_cols; ++c)
-            if (vt.cell(r, c).chars[0] != 0) out.insert({r, c});
+        for (int c = 0; c < screen_cols; ++c) {
+            VTermScreenCell cell = vt.cell(r, c);
+            if (cell.chars[0] != '#' || !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+                out.insert({r, c});
+        }
     return out;
 }
 
@@ -165,7 +171,8 @@ TEST(Render, StatusLineTickIsTheChangedDigitAndTheFrame) {
     TermView view;
     render_frame(first, &view, {ColorDepth::truecolor, false});
     // 9:41:07 becomes 9:41:08: one cell, in the pen the terminal already has.
-    EXPECT_EQ(render_frame(second, &view, {ColorDepth::truecolor, false}), "\x1b[?2026h\x1b[25;79H8\x1b[?2026l");
+    // The cursor was left on the bottom row.
+    EXPECT_EQ(render_frame(second, &view, {ColorDepth::truecolor, false}), "\x1b[?2026h\x1b[79G8\x1b[?2026l");
 }
 
 TEST(Render, PaletteChangeRewritesExactlyTheCellsOfTheRegister) {
