@@ -409,9 +409,13 @@ void draw_screen(std::string &body, const PcState &pc, TermView *v, RenderStyle 
     ShownCell blank;
     bool can_clear = changed == screen_rows * screen_cols && style.erase_in_colour && commonest_blank(want, &blank);
     if (!v->valid) {
+        // Nothing of the terminal is known but what this frame sends; the
+        // cells are the clear's.
         body += "\x1b[?25l";
-        *v = TermView{};
         v->valid = true;
+        v->pen_known = v->shape_known = false;
+        v->row = v->col = -1;
+        v->cursor = CursorLook::hidden;
         clear_screen(body, v, can_clear ? &blank : nullptr, true);
     } else if (can_clear) {
         TermView cleared = *v;

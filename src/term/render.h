@@ -35,9 +35,9 @@ CursorLook cursor_look(uint8_t start, uint8_t end);
 using TermColor = uint32_t;
 
 struct ShownCell {
-    uint8_t ch = ' ';  // CP437; 00 and 20 both as 20, since both show a blank
-    TermColor fg = 0, bg = 0;
-    bool blink = false;
+    uint8_t ch;  // CP437; 00 and 20 both as 20, since both show a blank
+    TermColor fg, bg;
+    bool blink;
     bool operator==(const ShownCell &) const = default;
 };
 

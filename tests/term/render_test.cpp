@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <set>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "support/script.h"
 #include "term/render.h"
@@ -24,6 +28,32 @@ std::pair<PcState, PcState> main_screen_tick() {
     s.check([&](const PcState &pc) { first = pc; }).idle(1).check([&](const PcState &pc) { second = pc; }).quit();
     EXPECT_EQ(run_scripted(s), 0);
     return {first, second};
+}
+
+// The PC at the waits of a run that changes much at once: the start, a
+// number entry typed into, accepted and refused, the quit box, the saver's
+// start and moves, and the main screen again.
+std::vector<PcState> run_of_screens() {
+    std::vector<PcState> out;
+    auto take = [&out](const PcState &pc) { out.push_back(pc); };
+    Script s;
+    s.check(take).keys("p").check(take).keys("5").check(take).keys("\r").check(take);
+    s.keys("d").extended(147).keys("0").check(take).keys("\r").check(take).keys("\b6\r").check(take);
+    s.keys("\x1b").check(take).keys("n").check(take);
+    s.idle(30).check(take).idle(2).check(take).keys(" ").check(take).quit();
+    EXPECT_EQ(run_scripted(s), 0);
+    return out;
+}
+
+// The erasing sequences in a frame, by final byte: X (ECH), K (EL), J (ED).
+std::string erases_in(const std::string &frame) {
+    std::string out;
+    for (size_t i = frame.find("\x1b["); i != std::string::npos; i = frame.find("\x1b[", i + 1)) {
+        size_t end = frame.find_first_not_of("0123456789;", i + 2);
+        if (end != std::string::npos && std::string_view("XKJ").find(frame[end]) != std::string_view::npos)
+            out += frame[end];
+    }
+    return out;
 }
 
 // Every byte in every attribute, on both blink modes' meaning of bit 7.
@@ -148,21 +178,109 @@ TEST(Render, EveryGlyphAndAttributeInBothBlinkModes) {
 
 TEST(Render, ChangedCellsOnlyAcrossManyFrames) {
     // Frames by difference keep the terminal equal to the PC however the
-    // changes fall: run each frame into one terminal and compare every time.
-    PcState pc = every_cell_kind(0);
-    VtScreen vt;
-    TermView view;
-    vt.feed(render_frame(pc, &view, {ColorDepth::truecolor, false}));
-    uint32_t seed = 7;
-    for (int frame = 0; frame < 40; ++frame) {
-        for (int n = 0; n < 1 + frame % 9; ++n) {
+    // changes fall: cells here and there, and runs of blanks (some blinking,
+    // some to the row's end, some over the whole screen) that may be erased.
+    for (ColorDepth depth : all_depths) {
+        SCOPED_TRACE(name_of(depth));
+        PcState pc = every_cell_kind(0);
+        VtScreen vt;
+        TermView view;
+        vt.feed(render_frame(pc, &view, {depth, false}));
+        uint32_t seed = 7;
+        auto random = [&seed](int n) {
             seed = seed * 1103515245u + 12345u;
-            int i = int(seed >> 8) % (screen_rows * screen_cols);
-            pc.cells[i / screen_cols][i % screen_cols] = Cell{uint8_t(seed >> 3), uint8_t(seed >> 17)};
+            return int(seed >> 8) % n;
+        };
+        for (int frame = 0; frame < 60; ++frame) {
+            for (int n = 0; n < 1 + frame % 9; ++n) {
+                int i = random(screen_rows * screen_cols);
+                pc.cells[i / screen_cols][i % screen_cols] = Cell{uint8_t(random(256)), uint8_t(random(256))};
+            }
+            for (int n = 0; n < frame % 4; ++n) {
+                int row = random(screen_rows), col = random(screen_cols);
+                int len = random(2) ? screen_cols - col : random(screen_cols - col) + 1;
+                Cell blank{uint8_t(random(2) ? ' ' : 0), uint8_t(random(256))};
+                for (int c = col; c < col + len; ++c) pc.cells[row][c] = blank;
+            }
+            if (frame % 20 == 13)
+                for (auto &row : pc.cells) std::fill(std::begin(row), std::end(row), Cell{' ', uint8_t(random(256))});
+            if (frame % 10 == 5) pc.blink ^= 1;
+            vt.feed(render_frame(pc, &view, {depth, false}));
+            ASSERT_EQ(differences(vt, pc, depth), "") << "after frame " << frame;
         }
-        if (frame % 10 == 5) pc.blink ^= 1;
+    }
+}
+
+TEST(Render, ARunOfScreensInEveryDepthWithAndWithoutErasing) {
+    std::vector<PcState> screens = run_of_screens();
+    ASSERT_EQ(screens.size(), 12u);
+    for (bool erase : {true, false})
+        for (ColorDepth depth : all_depths) {
+            SCOPED_TRACE(testing::Message() << name_of(depth) << (erase ? ", erasing" : ", blanks written"));
+            VtScreen vt;
+            TermView view;
+            std::string erases;
+            for (size_t i = 0; i < screens.size(); ++i) {
+                std::string frame = render_frame(screens[i], &view, {depth, false, erase});
+                vt.feed(frame);
+                ASSERT_EQ(differences(vt, screens[i], depth), "") << "screen " << i;
+                if (i > 0) erases += erases_in(frame);
+            }
+            // Where erasing gives the terminal's own background, the only one
+            // is the first frame's, after the colours are reset.
+            if (erase)
+                EXPECT_NE(erases.find_first_of("XK"), std::string::npos) << erases;
+            else
+                EXPECT_EQ(erases, "");
+        }
+}
+
+TEST(Render, BlanksAreErasedWhereThatIsShorter) {
+    // A screen of blanks in white on blue, the cursor hidden; each case
+    // changes it and pins the frame.
+    struct Case {
+        const char *what;
+        std::function<void(PcState &)> change;
+        const char *frame;
+    } cases[] = {
+        {"a word wiped: its cells erased",
+         [](PcState &pc) { std::fill_n(&pc.cells[4][10], 12, Cell{' ', 0x1F}); },
+         "\x1b[?2026h\x1b[5;11H\x1b[12X\x1b[?2026l"},
+        {"two cells wiped: written",
+         [](PcState &pc) { std::fill_n(&pc.cells[4][10], 2, Cell{' ', 0x1F}); },
+         "\x1b[?2026h\x1b[5;11H  \x1b[?2026l"},
+        {"the rest of a row in another colour: one erase to the end",
+         [](PcState &pc) { std::fill_n(&pc.cells[6][30], 50, Cell{' ', 0x4F}); },
+         "\x1b[?2026h\x1b[31G\x1b[48;2;170;0;0m\x1b[K\x1b[?2026l"},
+        {"blinking blanks: written, since erasing never blinks",
+         [](PcState &pc) { std::fill_n(&pc.cells[6][30], 50, Cell{' ', 0x9F}); },
+         nullptr},
+        {"every cell changes: the screen cleared, then the text",
+         [](PcState &pc) {
+             for (auto &row : pc.cells) std::fill(std::begin(row), std::end(row), Cell{' ', 0x0E});
+             pc.cells[24][0] = Cell{'Z', 0x0E};
+         },
+         "\x1b[?2026h\x1b[38;2;255;255;85;48;2;0;0;0m\x1b[2J\x1b[25HZ\x1b[?2026l"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PcState pc;
+        for (auto &row : pc.cells) std::fill(std::begin(row), std::end(row), Cell{' ', 0x1F});
+        pc.cells[4][9] = pc.cells[4][22] = Cell{'|', 0x1F};
+        std::fill_n(&pc.cells[4][10], 12, Cell{'x', 0x1F});
+        std::fill_n(&pc.cells[6][30], 50, Cell{'y', 0x1F});
+        pc.cursor_start = 31, pc.cursor_end = 16;
+        VtScreen vt;
+        TermView view;
         vt.feed(render_frame(pc, &view, {ColorDepth::truecolor, false}));
-        ASSERT_EQ(differences(vt, pc, ColorDepth::truecolor), "") << "after frame " << frame;
+        c.change(pc);
+        std::string frame = render_frame(pc, &view, {ColorDepth::truecolor, false});
+        vt.feed(frame);
+        EXPECT_EQ(differences(vt, pc, ColorDepth::truecolor), "");
+        if (c.frame)
+            EXPECT_EQ(frame, c.frame);
+        else
+            EXPECT_EQ(erases_in(frame), "") << testing::PrintToString(frame);
     }
 }
 
@@ -255,6 +373,42 @@ TEST(Render, CursorFollowsShapeAndPlace) {
     // A move of the hidden cursor shows nothing and sends nothing.
     pc.cursor_col = 3;
     EXPECT_EQ(render_frame(pc, &view, {ColorDepth::truecolor, false}), "");
+}
+
+TEST(Render, TypedTextKeepsTheCursorShownAndAllElseHidesIt) {
+    // A character typed at the cursor is written where the cursor stands and
+    // leaves it where it is to be: the cursor is seen only on its own way,
+    // as with a terminal's echo. Any other change hides it while drawing.
+    std::vector<PcState> screens = run_of_screens();
+    const PcState &entry = screens[1], &typed = screens[2];
+    ASSERT_EQ(typed.cursor_col, entry.cursor_col + 1);
+    PcState typed_at_a_tick = typed;
+    typed_at_a_tick.cells[24][78] = Cell{'0', typed.cells[24][78].attr};
+    struct Case {
+        const char *what;
+        const PcState &before, &after;
+        bool hides;
+    } cases[] = {
+        {"a character typed", entry, typed, false},
+        {"Backspace: the cursor goes back over it", typed, entry, true},
+        {"a character typed and the clock", entry, typed_at_a_tick, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VtScreen vt;
+        TermView view;
+        vt.feed(render_frame(screens[0], &view, {ColorDepth::truecolor, false}));
+        vt.feed(render_frame(c.before, &view, {ColorDepth::truecolor, false}));
+        std::string frame = render_frame(c.after, &view, {ColorDepth::truecolor, false});
+        vt.feed(frame);
+        EXPECT_EQ(differences(vt, c.after, ColorDepth::truecolor), "");
+        if (c.hides) {
+            EXPECT_EQ(frame.find("\x1b[?25l"), 8u) << testing::PrintToString(frame);
+            EXPECT_NE(frame.find("\x1b[?25h"), std::string::npos) << testing::PrintToString(frame);
+        } else {
+            EXPECT_EQ(frame, "\x1b[?2026h\x1b[38;2;255;255;0m5\x1b[?2026l");
+        }
+    }
 }
 
 TEST(Render, LinuxConsoleHasItsOwnCursorShapes) {
