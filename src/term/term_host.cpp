@@ -150,10 +150,14 @@ constexpr std::string_view truecolor_terms[] = {"xterm-direct", "xterm-kitty", "
 
 }  // namespace
 
-RenderStyle style_for(const char *term_env, const char *colorterm_env) {
+RenderStyle style_for(const char *term_env, const char *colorterm_env, const char *tmux_env, const char *sty_env) {
     std::string_view term = term_env ? term_env : "", colorterm = colorterm_env ? colorterm_env : "";
     RenderStyle style;
     style.linux_console = starts_with(term, "linux");
+    // GNU screen erases in the default background; tmux, which may call
+    // itself screen too, in the current one.
+    bool tmux = tmux_env && *tmux_env, gnu_screen = sty_env && *sty_env;
+    style.erase_in_colour = !starts_with(term, "screen") || (tmux && !gnu_screen);
     style.depth = ColorDepth::ansi16;
     if (term.find("256col") != std::string_view::npos) style.depth = ColorDepth::palette256;
     for (std::string_view t : truecolor_terms)
@@ -179,7 +183,7 @@ bool term_host_open(std::string *why) {
     }
     room = HostRoom{};
     tzset();  // the local time zone, read once
-    room.style = style_for(term, std::getenv("COLORTERM"));
+    room.style = style_for(term, std::getenv("COLORTERM"), std::getenv("TMUX"), std::getenv("STY"));
     tty_open(room.style.linux_console);
     room.erase = tty_erase_char();
     tty_size(&room.cols, &room.rows);

@@ -8,8 +8,9 @@
 
 // How to draw for the terminal that TERM and COLORTERM name: 24-bit colour
 // where it is announced or known, the 256 colours where TERM says so, else
-// the 16 ANSI colours.
-RenderStyle style_for(const char *term, const char *colorterm);
+// the 16 ANSI colours. TMUX and STY tell tmux from GNU screen where TERM
+// names screen.
+RenderStyle style_for(const char *term, const char *colorterm, const char *tmux = nullptr, const char *sty = nullptr);
 // Takes over standard input and output; false, with the reason as one line,
 // when they are not a terminal this host can drive. Nothing is written then.
 bool term_host_open(std::string *why);

@@ -477,6 +477,8 @@ TEST(TermHost, DepthAndConsoleFromTheEnvironment) {
         const char *term, *colorterm;
         ColorDepth depth;
         bool linux_console;
+        const char *tmux = nullptr, *sty = nullptr;
+        bool erase_in_colour = true;
     } cases[] = {
         {"xterm-256color", "truecolor", ColorDepth::truecolor, false},
         {"xterm-256color", "24bit", ColorDepth::truecolor, false},
@@ -485,16 +487,24 @@ TEST(TermHost, DepthAndConsoleFromTheEnvironment) {
         {"xterm-direct", nullptr, ColorDepth::truecolor, false},
         {"xterm-kitty", nullptr, ColorDepth::truecolor, false},
         {"xterm", nullptr, ColorDepth::ansi16, false},
-        {"screen", nullptr, ColorDepth::ansi16, false},
         {"vt100", nullptr, ColorDepth::ansi16, false},
         {"linux", nullptr, ColorDepth::ansi16, true},
         {"linux", "truecolor", ColorDepth::truecolor, true},
+        // GNU screen erases in the default background; tmux calling itself
+        // screen does not, unless GNU screen runs inside it.
+        {"screen", nullptr, ColorDepth::ansi16, false, nullptr, "123.pts-0.host", false},
+        {"screen-256color", nullptr, ColorDepth::palette256, false, nullptr, nullptr, false},
+        {"screen", nullptr, ColorDepth::ansi16, false, "/tmp/tmux-0/default,42,0", nullptr, true},
+        {"screen", nullptr, ColorDepth::ansi16, false, "/tmp/tmux-0/default,42,0", "123.pts-0.host", false},
+        {"tmux-256color", nullptr, ColorDepth::palette256, false, nullptr, "123.pts-0.host", true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.term) + " " + (c.colorterm ? c.colorterm : "(unset)"));
-        RenderStyle s = style_for(c.term, c.colorterm);
+        SCOPED_TRACE(std::string(c.term) + " " + (c.colorterm ? c.colorterm : "(unset)") + (c.tmux ? " TMUX" : "") +
+                     (c.sty ? " STY" : ""));
+        RenderStyle s = style_for(c.term, c.colorterm, c.tmux, c.sty);
         EXPECT_EQ(s.depth, c.depth);
         EXPECT_EQ(s.linux_console, c.linux_console);
+        EXPECT_EQ(s.erase_in_colour, c.erase_in_colour);
     }
 }
 
