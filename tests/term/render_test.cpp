@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "support/script.h"
 #include "term/render.h"
+#include "term/tmux_pane.h"
 #include "term/vt_screen.h"
 
 namespace {
@@ -373,6 +378,63 @@ TEST(Render, CursorFollowsShapeAndPlace) {
     // A move of the hidden cursor shows nothing and sends nothing.
     pc.cursor_col = 3;
     EXPECT_EQ(render_frame(pc, &view, {ColorDepth::truecolor, false}), "");
+}
+
+// Plays the frames the test leaves in frames.out as they are, on a raw tty.
+std::string play_frames(const std::string &dir) {
+    return "stty raw -echo\nuntil [ -f " + dir + "/frames.out ]; do sleep 0.02; done\ncat " + dir +
+           "/frames.out\nexec sleep 600\n";
+}
+
+TEST(Render, TmuxErasesInThePensColours) {
+    // The renderer's frames, erases and clears among them, played into tmux:
+    // its screen read back into libvterm must be the PC's. tmux leaves blank
+    // cells at a row's end out of its capture, so a last frame puts a mark
+    // in every row's last column.
+    std::vector<PcState> screens = run_of_screens();
+    PcState wiped = screens[3];  // the main screen, its right half erased to the row's end
+    for (int r = 4; r < 12; ++r) std::fill(&wiped.cells[r][40], &wiped.cells[r][80], Cell{' ', 0x1E});
+    struct Case {
+        const char *what;
+        std::vector<const PcState *> shown;
+    } cases[] = {
+        {"number entry, accepted, half a screen wiped", {&screens[0], &screens[1], &screens[3], &wiped}},
+        {"the saver's start", {&screens[0], &screens[9]}},
+        {"the saver's end", {&screens[0], &screens[9], &screens[11]}},
+    };
+    struct Run {
+        std::unique_ptr<TmuxPane> pane;
+        PcState marked;
+    };
+    std::vector<Run> runs;
+    for (ColorDepth depth : {ColorDepth::palette256, ColorDepth::truecolor})
+        for (const Case &c : cases) {
+            Run run{std::make_unique<TmuxPane>(play_frames), *c.shown.back()};
+            TermView view;
+            std::string frames = "\x1b[?7l", erases;
+            for (const PcState *pc : c.shown) frames += render_frame(*pc, &view, {depth, false});
+            for (int r = 0; r < screen_rows; ++r) run.marked.cells[r][79] = Cell{'#', 0x0F};
+            run.marked.cursor_start = 31, run.marked.cursor_end = 16;
+            frames += render_frame(run.marked, &view, {depth, false});
+            std::ofstream(run.pane->dir + "/frames.tmp") << frames;
+            std::filesystem::rename(run.pane->dir + "/frames.tmp", run.pane->dir + "/frames.out");
+            runs.push_back(std::move(run));
+        }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        ColorDepth depth = i < std::size(cases) ? ColorDepth::palette256 : ColorDepth::truecolor;
+        SCOPED_TRACE(testing::Message() << cases[i % std::size(cases)].what << ", " << name_of(depth));
+        const TmuxPane &pane = *runs[i].pane;
+        ASSERT_TRUE(pane.wait_for_text(std::string(24, ' ') + "#")) << pane.capture();
+        VtScreen vt;
+        vt.feed("\x1b[?25l");
+        std::istringstream lines(pane.capture_with_colours());
+        std::string line;
+        for (int r = 0; r < screen_rows && std::getline(lines, line); ++r)
+            vt.feed("\x1b[" + std::to_string(r + 1) + "H" + line);
+        // tmux's erased cells keep the background alone, as a blank shows no
+        // foreground.
+        EXPECT_EQ(differences(vt, runs[i].marked, depth, screen_rows, false), "");
+    }
 }
 
 TEST(Render, TypedTextKeepsTheCursorShownAndAllElseHidesIt) {

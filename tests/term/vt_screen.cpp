@@ -101,7 +101,7 @@ std::string expected_color(Rgb rgb, ColorDepth depth) {
 
 }  // namespace
 
-std::string differences(const VtScreen &vt, const PcState &pc, ColorDepth depth, int last_row) {
+std::string differences(const VtScreen &vt, const PcState &pc, ColorDepth depth, int last_row, bool fg_of_blanks) {
     std::string out;
     int shown = 0;
     auto report = [&](int r, int c, const std::string &what) {
@@ -117,7 +117,8 @@ std::string differences(const VtScreen &vt, const PcState &pc, ColorDepth depth,
             std::string bg = expected_color(ega_rgb(pc.palette[bg_reg]), depth);
             bool blink = pc.blink && (pcell.attr & 0x80);
             if (want != got) report(r, c, "glyph U+" + std::to_string(got) + " for U+" + std::to_string(want));
-            if (color_text(vc.fg, false) != fg) report(r, c, "fg " + color_text(vc.fg, false) + " for " + fg);
+            bool blank = want == U' ' || want == 0;
+            if ((fg_of_blanks || !blank) && color_text(vc.fg, false) != fg) report(r, c, "fg " + color_text(vc.fg, false) + " for " + fg);
             if (color_text(vc.bg, true) != bg) report(r, c, "bg " + color_text(vc.bg, true) + " for " + bg);
             if (bool(vc.attrs.blink) != blink) report(r, c, blink ? "not blinking" : "blinking");
         }

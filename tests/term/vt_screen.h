@@ -43,5 +43,7 @@ class VtScreen {
 
 // Where libvterm's screen differs from what the PC's screen should look like
 // at the given depth (rows 1 to `last_row`, cursor place and visibility);
-// empty when it shows the PC exactly.
-std::string differences(const VtScreen &vt, const PcState &pc, ColorDepth depth, int last_row = screen_rows);
+// empty when it shows the PC exactly. Without `fg_of_blanks` the foreground
+// of a blank, which shows nowhere, is not compared.
+std::string differences(const VtScreen &vt, const PcState &pc, ColorDepth depth, int last_row = screen_rows,
+                        bool fg_of_blanks = true);
