@@ -284,30 +284,26 @@ void Painter::draw_row(int row, const ShownCell *want, bool can_erase) {
         while (next < screen_cols && !changed[next]) ++next;
         move_to(row, c);
         set_pen(*out, v, want[c]);
-        // Written, unchanged blanks between changed ones cost a byte each or
-        // a move; erased, the run costs one sequence. Either way the cells
-        // then show the run's blank, and the next change is reached from
-        // where the cursor stands.
+        // Written, the changed blanks cost a byte each and the unchanged ones
+        // between them a byte each or a move; erased, the run costs one
+        // sequence. Either way its cells then show its blank, and the next
+        // change is reached over them from where the cursor stands.
         size_t written = 0;
         for (int k = c, gap = 0; k <= last; ++k) {
             if (!changed[k]) {
                 ++gap;
                 continue;
             }
-            written += 1 + std::min<size_t>(size_t(gap), gap ? csi_size(gap) : 0);
+            written += 1 + (gap ? std::min(size_t(gap), csi_size(gap)) : 0);
             gap = 0;
         }
         int n = last - c + 1;
-        ShownCell saved[screen_cols];
-        std::copy(have + c, have + last + 1, saved);
-        std::fill(have + c, have + last + 1, want[c]);
-        int after_write = last + 1 < screen_cols ? last + 1 : -1;
         size_t erased = last + 1 == screen_cols ? 3 : csi_size(n);
+        std::fill(have + c, have + last + 1, want[c]);
         if (next < screen_cols) {
-            written += cheapest_move(*v, row, after_write, row, next).size();
+            written += cheapest_move(*v, row, last + 1, row, next).size();
             erased += cheapest_move(*v, row, c, row, next).size();
         }
-        std::copy(saved, saved + n, have + c);
         if (erased < written) {
             erase(row, c, n);
         } else {
