@@ -34,6 +34,8 @@ CursorLook cursor_look(uint8_t start, uint8_t end);
 // (the depth in the top byte keeps the kinds apart).
 using TermColor = uint32_t;
 
+// Plain data, left unset by default: a frame sets every cell it compares,
+// and a view's cells from the clear that starts its first frame.
 struct ShownCell {
     uint8_t ch;  // CP437; 00 and 20 both as 20, since both show a blank
     TermColor fg, bg;
