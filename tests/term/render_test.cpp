@@ -35,18 +35,22 @@ std::pair<PcState, PcState> main_screen_tick() {
     return {first, second};
 }
 
-// The PC at the waits of a run that changes much at once: the start, a
-// number entry typed into, accepted and refused, the quit box, the saver's
-// start and moves, and the main screen again.
+// The PC at the waits of a run that changes much at once, in this order.
+enum RunScreen {
+    at_start, entry_opens, typed_5, entry_accepted, entry_emptied_0_typed, zero_refused, accepted_again,
+    quit_box, quit_declined, saver_starts, saver_moves, saver_ends, run_screens
+};
 std::vector<PcState> run_of_screens() {
     std::vector<PcState> out;
     auto take = [&out](const PcState &pc) { out.push_back(pc); };
+    constexpr uint8_t ctrl_delete = 147;
     Script s;
     s.check(take).keys("p").check(take).keys("5").check(take).keys("\r").check(take);
-    s.keys("d").extended(147).keys("0").check(take).keys("\r").check(take).keys("\b6\r").check(take);
+    s.keys("d").extended(ctrl_delete).keys("0").check(take).keys("\r").check(take).keys("\b6\r").check(take);
     s.keys("\x1b").check(take).keys("n").check(take);
     s.idle(30).check(take).idle(2).check(take).keys(" ").check(take).quit();
     EXPECT_EQ(run_scripted(s), 0);
+    EXPECT_EQ(out.size(), size_t(run_screens));
     return out;
 }
 
@@ -218,7 +222,7 @@ TEST(Render, ChangedCellsOnlyAcrossManyFrames) {
 
 TEST(Render, ARunOfScreensInEveryDepthWithAndWithoutErasing) {
     std::vector<PcState> screens = run_of_screens();
-    ASSERT_EQ(screens.size(), 12u);
+    ASSERT_EQ(screens.size(), size_t(run_screens));
     for (bool erase : {true, false})
         for (ColorDepth depth : all_depths) {
             SCOPED_TRACE(testing::Message() << name_of(depth) << (erase ? ", erasing" : ", blanks written"));
@@ -392,15 +396,16 @@ TEST(Render, TmuxErasesInThePensColours) {
     // cells at a row's end out of its capture, so a last frame puts a mark
     // in every row's last column.
     std::vector<PcState> screens = run_of_screens();
-    PcState wiped = screens[3];  // the main screen, its right half erased to the row's end
+    ASSERT_EQ(screens.size(), size_t(run_screens));
+    PcState wiped = screens[entry_accepted];  // the main screen, its right half erased to the row's end
     for (int r = 4; r < 12; ++r) std::fill(&wiped.cells[r][40], &wiped.cells[r][80], Cell{' ', 0x1E});
     struct Case {
         const char *what;
         std::vector<const PcState *> shown;
     } cases[] = {
-        {"number entry, accepted, half a screen wiped", {&screens[0], &screens[1], &screens[3], &wiped}},
-        {"the saver's start", {&screens[0], &screens[9]}},
-        {"the saver's end", {&screens[0], &screens[9], &screens[11]}},
+        {"number entry, accepted, half a screen wiped", {&screens[at_start], &screens[entry_opens], &screens[entry_accepted], &wiped}},
+        {"the saver's start", {&screens[at_start], &screens[saver_starts]}},
+        {"the saver's end", {&screens[at_start], &screens[saver_starts], &screens[saver_ends]}},
     };
     struct Run {
         std::unique_ptr<TmuxPane> pane;
@@ -442,7 +447,8 @@ TEST(Render, TypedTextKeepsTheCursorShownAndAllElseHidesIt) {
     // leaves it where it is to be: the cursor is seen only on its own way,
     // as with a terminal's echo. Any other change hides it while drawing.
     std::vector<PcState> screens = run_of_screens();
-    const PcState &entry = screens[1], &typed = screens[2];
+    ASSERT_EQ(screens.size(), size_t(run_screens));
+    const PcState &entry = screens[entry_opens], &typed = screens[typed_5];
     ASSERT_EQ(typed.cursor_col, entry.cursor_col + 1);
     PcState typed_at_a_tick = typed;
     typed_at_a_tick.cells[24][78] = Cell{'0', typed.cells[24][78].attr};
@@ -459,7 +465,7 @@ TEST(Render, TypedTextKeepsTheCursorShownAndAllElseHidesIt) {
         SCOPED_TRACE(c.what);
         VtScreen vt;
         TermView view;
-        vt.feed(render_frame(screens[0], &view, {ColorDepth::truecolor, false}));
+        vt.feed(render_frame(screens[at_start], &view, {ColorDepth::truecolor, false}));
         vt.feed(render_frame(c.before, &view, {ColorDepth::truecolor, false}));
         std::string frame = render_frame(c.after, &view, {ColorDepth::truecolor, false});
         vt.feed(frame);
