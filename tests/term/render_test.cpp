@@ -403,7 +403,8 @@ TEST(Render, TmuxErasesInThePensColours) {
         const char *what;
         std::vector<const PcState *> shown;
     } cases[] = {
-        {"number entry, accepted, half a screen wiped", {&screens[at_start], &screens[entry_opens], &screens[entry_accepted], &wiped}},
+        {"number entry, accepted, half a screen wiped",
+         {&screens[at_start], &screens[entry_opens], &screens[entry_accepted], &wiped}},
         {"the saver's start", {&screens[at_start], &screens[saver_starts]}},
         {"the saver's end", {&screens[at_start], &screens[saver_starts], &screens[saver_ends]}},
     };

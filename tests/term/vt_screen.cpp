@@ -118,7 +118,8 @@ std::string differences(const VtScreen &vt, const PcState &pc, ColorDepth depth,
             bool blink = pc.blink && (pcell.attr & 0x80);
             if (want != got) report(r, c, "glyph U+" + std::to_string(got) + " for U+" + std::to_string(want));
             bool blank = want == U' ' || want == 0;
-            if ((fg_of_blanks || !blank) && color_text(vc.fg, false) != fg) report(r, c, "fg " + color_text(vc.fg, false) + " for " + fg);
+            if ((fg_of_blanks || !blank) && color_text(vc.fg, false) != fg)
+                report(r, c, "fg " + color_text(vc.fg, false) + " for " + fg);
             if (color_text(vc.bg, true) != bg) report(r, c, "bg " + color_text(vc.bg, true) + " for " + bg);
             if (bool(vc.attrs.blink) != blink) report(r, c, blink ? "not blinking" : "blinking");
         }
