@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "version.h"
+
 #include "display/display.h"
 #include "display/saver.h"
 #include "screen/console.h"
@@ -179,7 +181,7 @@ void draw_main_screen() {
 
 int run_calculator() {
     program_texts.title = title_text;
-    begin_display(1, 1);
+    begin_display(civka_version_major, civka_version_minor);
     for (const Default &d : defaults) std::strcpy((parameters.*d.field).text, d.text);
     for (const Default &d : defaults) parse_float((parameters.*d.field).text, &(parameters.*d.field).value);
     do {

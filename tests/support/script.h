@@ -73,3 +73,6 @@ uint8_t attr_at(const PcState &pc, int col, int row);
 void expect_screen(const std::string &name, const PcState &pc);
 // The whole PC in the fixture format, for messages and fixture files.
 std::string describe_pc(const PcState &pc);
+// The PC back from the fixture format, keyboard left empty; false when the
+// text is not in that format. A 00 cell reads back as a blank.
+bool read_pc_description(const std::string &text, PcState *pc);
