@@ -1,9 +1,11 @@
 #include "support/svg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "term/render.h"
 
 namespace {
 
@@ -78,6 +80,13 @@ const BlockGlyph *block_glyph(uint8_t ch) {
     return nullptr;
 }
 
+// A 24-bit colour of the terminal host, 0xRRGGBB.
+std::string hex_color(TermColor c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%06x", unsigned(c & 0xFFFFFF));
+    return buf;
+}
+
 bool is_blank(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
 // A coordinate with at most two decimals and no trailing zeros.
@@ -137,10 +146,10 @@ void write_backgrounds(std::ostream &out, const PcState &pc) {
     out << "<g class=\"background\">\n";
     for (int r = 0; r < screen_rows; ++r) {
         for (int c = 0, end; c < screen_cols; c = end) {
-            Rgb bg = background_rgb(pc, pc.cells[r][c].attr);
-            for (end = c + 1; end < screen_cols && background_rgb(pc, pc.cells[r][end].attr) == bg;) ++end;
+            std::string bg = svg_background(pc, pc.cells[r][c].attr);
+            for (end = c + 1; end < screen_cols && svg_background(pc, pc.cells[r][end].attr) == bg;) ++end;
             out << "<rect x=\"" << c * cell_w << "\" y=\"" << r * cell_h << "\" width=\"" << (end - c) * cell_w
-                << "\" height=\"" << cell_h << "\" fill=\"" << rgb_hex(bg) << "\"/>\n";
+                << "\" height=\"" << cell_h << "\" fill=\"" << bg << "\"/>\n";
         }
     }
     out << "</g>\n";
@@ -151,7 +160,7 @@ void write_backgrounds(std::ostream &out, const PcState &pc) {
 // rectangle per block or shade.
 void write_glyph_row(std::ostream &out, const PcState &pc, int r) {
     const Cell *row = pc.cells[r];
-    auto fg = [&](int c) { return rgb_hex(foreground_rgb(pc, row[c].attr)); };
+    auto fg = [&](int c) { return svg_foreground(pc, row[c].attr); };
     for (int c = 0, end; c < screen_cols; c = end) {
         end = c + 1;
         if (is_blank(row[c].ch)) continue;
@@ -181,18 +190,19 @@ void write_glyph_row(std::ostream &out, const PcState &pc, int r) {
     }
 }
 
-// Lines start to end of a 16-line cell; a start after the end wraps round
-// into a block; an end below the cell hides the cursor.
+// The cursor as the host shows it: an underline over the lines its shape
+// gives at the foot of a 16-line cell, or a block over the whole cell.
 void write_cursor(std::ostream &out, const PcState &pc) {
-    if (pc.cursor_end > 15 || pc.cursor_col < 1 || pc.cursor_col > screen_cols || pc.cursor_row < 1 ||
+    CursorLook look = cursor_look(pc.cursor_start, pc.cursor_end);
+    if (look == CursorLook::hidden || pc.cursor_col < 1 || pc.cursor_col > screen_cols || pc.cursor_row < 1 ||
         pc.cursor_row > screen_rows)
         return;
-    bool block = pc.cursor_start > pc.cursor_end;
-    int first = block ? 0 : pc.cursor_start, last = block ? 15 : pc.cursor_end;
+    bool block = look == CursorLook::block;
+    int first = block ? 0 : pc.cursor_start, last = block ? 15 : std::min<int>(pc.cursor_end, 15);
     uint8_t attr = pc.cells[pc.cursor_row - 1][pc.cursor_col - 1].attr;
     out << "<rect class=\"cursor\" x=\"" << (pc.cursor_col - 1) * cell_w << "\" y=\""
         << num((pc.cursor_row - 1) * cell_h + first * cell_h / 16.0) << "\" width=\"" << cell_w << "\" height=\""
-        << num((last - first + 1) * cell_h / 16.0) << "\" fill=\"" << rgb_hex(foreground_rgb(pc, attr)) << "\""
+        << num((last - first + 1) * cell_h / 16.0) << "\" fill=\"" << svg_foreground(pc, attr) << "\""
         << (block ? " fill-opacity=\"0.6\"" : "") << "/>\n";
 }
 
@@ -239,24 +249,12 @@ std::string state_line(const char *caption, const PcState &pc) {
 
 }  // namespace
 
-Rgb palette_rgb(uint8_t value) {
-    auto component = [value](int primary, int secondary) {
-        return uint8_t((value >> primary & 1) * 0xAA + (value >> secondary & 1) * 0x55);
-    };
-    return Rgb{component(2, 5), component(1, 4), component(0, 3)};
+std::string svg_background(const PcState &pc, uint8_t attr) {
+    return hex_color(shown_cell(pc, Cell{' ', attr}, ColorDepth::truecolor).bg);
 }
 
-Rgb background_rgb(const PcState &pc, uint8_t attr) {
-    int colour = pc.blink ? (attr >> 4) & 7 : attr >> 4;
-    return palette_rgb(pc.palette[colour]);
-}
-
-Rgb foreground_rgb(const PcState &pc, uint8_t attr) { return palette_rgb(pc.palette[attr & 15]); }
-
-std::string rgb_hex(Rgb c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
-    return buf;
+std::string svg_foreground(const PcState &pc, uint8_t attr) {
+    return hex_color(shown_cell(pc, Cell{' ', attr}, ColorDepth::truecolor).fg);
 }
 
 std::string screen_svg(const PcState &pc) {

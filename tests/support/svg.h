@@ -9,22 +9,13 @@
 
 #include "platform/pc.h"
 
-struct Rgb {
-    uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const Rgb &) const = default;
-};
+// The colours of an attribute as "#rrggbb", exactly as the terminal host
+// shows them in 24-bit colour: through the palette registers and the blink
+// mode. Blinking cells show steadily.
+std::string svg_background(const PcState &pc, uint8_t attr);
+std::string svg_foreground(const PcState &pc, uint8_t attr);
 
-// The colour a 6-bit palette register value shows: bits 0-2 add 0xAA to
-// blue, green and red, bits 3-5 add 0x55 to them; bits 6 and 7 are ignored.
-Rgb palette_rgb(uint8_t value);
-// The shown colours of an attribute under the PC's palette and blink mode:
-// with blink 1, attribute bit 7 is blinking and the background has 8 colours.
-Rgb background_rgb(const PcState &pc, uint8_t attr);
-Rgb foreground_rgb(const PcState &pc, uint8_t attr);
-// "#rrggbb".
-std::string rgb_hex(Rgb c);
-
-// The whole 80x25 screen, with the cursor when its shape makes it visible.
+// The whole 80x25 screen, with the cursor when the host would show one.
 std::string screen_svg(const PcState &pc);
 // Two screens beside each other under their captions, every cell that
 // differs (glyph or attribute) outlined in red on both.

@@ -57,22 +57,25 @@ TEST(SvgColours, PaletteValuesAsTheTerminalHostShowsThem) {
         {0x23, "#55aaaa"}, {0x30, "#555500"},  // the screen saver's dimmed colour 15
         {0x3F, "#ffffff"}, {0xC7, "#aaaaaa"},  // bits 6 and 7 play no part
     };
+    PcState pc = program_pc();
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.value));
-        EXPECT_EQ(rgb_hex(palette_rgb(c.value)), c.shown);
+        pc.palette[15] = pc.palette[3] = c.value;
+        EXPECT_EQ(svg_foreground(pc, 0x0F), c.shown);
+        EXPECT_EQ(svg_background(pc, 0x3F), c.shown);
     }
 }
 
 TEST(SvgColours, BlinkModeDecidesWhatAttributeBit7Means) {
     PcState pc = program_pc();
-    EXPECT_EQ(rgb_hex(background_rgb(pc, 0x8E)), "#555555");  // colour 8 through the palette
-    EXPECT_EQ(rgb_hex(foreground_rgb(pc, 0x8E)), "#ffff00");
+    EXPECT_EQ(svg_background(pc, 0x8E), "#555555");  // colour 8 through the palette
+    EXPECT_EQ(svg_foreground(pc, 0x8E), "#ffff00");
     pc.blink = 1;
-    EXPECT_EQ(rgb_hex(background_rgb(pc, 0x8E)), "#000000");  // bit 7 blinks; background 0
-    EXPECT_EQ(rgb_hex(foreground_rgb(pc, 0x8E)), "#ffff00");
+    EXPECT_EQ(svg_background(pc, 0x8E), "#000000");  // bit 7 blinks; background 0
+    EXPECT_EQ(svg_foreground(pc, 0x8E), "#ffff00");
     pc.palette[8] = 0x3F;
     pc.blink = 0;
-    EXPECT_EQ(rgb_hex(background_rgb(pc, 0x8E)), "#ffffff");  // a changed register shows at once
+    EXPECT_EQ(svg_background(pc, 0x8E), "#ffffff");  // a changed register shows at once
 }
 
 TEST(SvgScreen, OneRectanglePerRunOfBackgroundColour) {
