@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "support/script.h"
 
@@ -40,6 +40,26 @@ int count(const std::string &text, const std::string &what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// The points of the path commands "Mx y" and "Lx y" in `svg`.
+std::vector<std::pair<double, double>> path_points(const std::string &svg) {
+    std::vector<std::pair<double, double>> points;
+    for (size_t d = svg.find(" d=\""); d != std::string::npos; d = svg.find(" d=\"", d + 1)) {
+        std::istringstream in(svg.substr(d + 4, svg.find('"', d + 4) - d - 4));
+        char command;
+        double x, y;
+        while (in >> command >> x >> y) points.push_back({x, y});
+    }
+    return points;
+}
+
+// The y of each outline in the "differences" group.
+std::set<std::string> outline_rows(const std::string &outlines) {
+    std::set<std::string> rows;
+    for (size_t at = outlines.find(" y=\""); at != std::string::npos; at = outlines.find(" y=\"", at + 1))
+        rows.insert(outlines.substr(at + 4, outlines.find('"', at + 4) - at - 4));
+    return rows;
 }
 
 std::string read_file(const std::string &path) {
@@ -127,9 +147,7 @@ TEST(SvgScreen, LineCharactersJoinTheirNeighbours) {
 
     // Stroke ends that lie on a cell edge, as the two cells that share it.
     std::map<std::pair<double, double>, int> ends;
-    std::regex point("[ML](-?[0-9.]+) (-?[0-9.]+)");
-    for (auto it = std::sregex_iterator(fg.begin(), fg.end(), point); it != std::sregex_iterator(); ++it) {
-        double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+    for (auto [x, y] : path_points(fg)) {
         bool on_edge = std::fmod(x, svg_cell_width) == 0 || std::fmod(y, svg_cell_height) == 0;
         if (on_edge) ++ends[{x, y}];
     }
@@ -201,10 +219,6 @@ TEST(ScreenFixture, FailedCheckWritesBothScreensAsOnePicture) {
     std::string svg = read_file(picture);
     ASSERT_FALSE(svg.empty());
     std::string outlines = group(svg, "differences");
-    std::regex outline("<rect x=\"[0-9]+\" y=\"([0-9]+)\"");
-    std::set<std::string> rows;
-    for (auto it = std::sregex_iterator(outlines.begin(), outlines.end(), outline); it != std::sregex_iterator(); ++it)
-        rows.insert((*it)[1]);
-    EXPECT_EQ(rows, std::set<std::string>{"481"});  // row 25 only
+    EXPECT_EQ(outline_rows(outlines), std::set<std::string>{"481"});  // row 25 only
     std::filesystem::remove(picture);
 }
