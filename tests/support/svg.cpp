@@ -22,7 +22,6 @@ constexpr const char *font =
 
 // The four arms of a line-drawing character, each none, single or double.
 enum Arm : uint8_t { no, single, twin };
-enum Direction { up, right, down, left };
 struct BoxGlyph {
     uint8_t ch;
     Arm arms[4];  // up, right, down, left
