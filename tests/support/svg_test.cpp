@@ -195,15 +195,19 @@ TEST(SvgScreen, SideBySideOutlinesTheCellsThatDiffer) {
 }
 
 TEST(ScreenFixture, DescriptionReadsBackIntoTheSamePc) {
-    for (const char *name : {"main_defaults", "banner"}) {
-        SCOPED_TRACE(name);
-        std::string text = read_file(std::string(CIVKA_FIXTURES) + "/" + name + ".screen");
+    int fixtures = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(CIVKA_FIXTURES)) {
+        if (entry.path().extension() != ".screen") continue;
+        ++fixtures;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::string text = read_file(entry.path().string());
         ASSERT_FALSE(text.empty());
         PcState pc;
         ASSERT_TRUE(read_pc_description(text, &pc));
         EXPECT_EQ(describe_pc(pc), text);
         EXPECT_FALSE(read_pc_description(text.substr(0, text.size() / 2), &pc));
     }
+    EXPECT_GE(fixtures, 2);
 }
 
 TEST(ScreenFixture, FailedCheckWritesBothScreensAsOnePicture) {
