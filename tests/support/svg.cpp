@@ -142,7 +142,7 @@ std::string box_path(const BoxGlyph &g, double x, double y) {
 }
 
 void write_backgrounds(std::ostream &out, const PcState &pc) {
-    out << "<g class=\"background\">\n";
+    out << "<g class=\"background\" shape-rendering=\"crispEdges\">\n";
     for (int r = 0; r < screen_rows; ++r) {
         for (int c = 0, end; c < screen_cols; c = end) {
             std::string bg = svg_background(pc, pc.cells[r][c].attr);
