@@ -1,8 +1,9 @@
-# The two commands of the quick start, the ARM builds under emulation, and
-# the benchmarks.
+# The two commands of the quick start, the ARM builds under emulation, the
+# benchmarks, the pictures and the package, and the hardening runs.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test cross-test bench bench-smoke pictures package
+.PHONY: run test cross-test bench bench-smoke pictures package test-sanitize fuzz
 
 run:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCIVKA_TESTS=OFF
@@ -42,3 +43,16 @@ package:
 	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCIVKA_TESTS=OFF
 	cmake --build build-package -j $(JOBS)
 	cd build-package && cpack
+
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+# any finding, a leak included, fails the run.
+test-sanitize:
+	./scripts/test-deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCIVKA_TESTS=ON -DCIVKA_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Every fuzzer of tests/fuzz for FUZZ_SECONDS seconds.
+fuzz:
+	./scripts/fuzz $(FUZZ_SECONDS)
