@@ -16,8 +16,7 @@
 #include "display/display.h"
 #include "platform/pc.h"
 #include "screen/console.h"
-#include "screen/draw.h"
-#include "screen/status.h"
+#include "support/rooms.h"
 
 namespace {
 
@@ -230,11 +229,7 @@ void fuzz_error_line(const char *) {}
 constexpr Host fuzz_host = {fuzz_wait, fuzz_clock, fuzz_error_line};
 
 void reset_program(const uint8_t *data, size_t size) {
-    pc_reset();
-    draw_reset();
-    status_reset();
-    display_reset();
-    calculator_reset();
+    reset_rooms();
     pc_attach_host(&fuzz_host);
     script = FuzzScript{data, size};
     waiting_keys.clear();

@@ -9,10 +9,8 @@
 #include <sstream>
 
 #include "calc/calculator.h"
-#include "display/display.h"
 #include "platform/cp437.h"
-#include "screen/draw.h"
-#include "screen/status.h"
+#include "support/rooms.h"
 #include "support/svg.h"
 
 #ifndef CIVKA_SCREEN_DIFFS
@@ -118,11 +116,7 @@ void scripted_error(const char *text) { running->error_lines.emplace_back(text);
 constexpr Host scripted_host = {scripted_wait, scripted_clock, scripted_error};
 
 void reset_program() {
-    pc_reset();
-    draw_reset();
-    status_reset();
-    display_reset();
-    calculator_reset();
+    reset_rooms();
     waiting_keys.clear();
     last_second_reported = -1;
 }
