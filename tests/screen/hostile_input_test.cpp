@@ -71,6 +71,9 @@ void expect_judged(const Case &c, const PcState &pc) {
     } else {
         EXPECT_FALSE(number_entry_open(pc)) << "the dialog should have ended";
         EXPECT_EQ(screen_text(pc, 29, 4, int(c.shown.size()) + 2), c.shown + "mm");
+        // However large the results, none runs into the frame or past it.
+        for (int row = 2; row <= 23; ++row) EXPECT_EQ(pc.cells[row - 1][79].ch, 0xB3) << "row " << row;
+        EXPECT_EQ(screen_text(pc, 2, 13, 78), std::string(78, ' '));
     }
 }
 
