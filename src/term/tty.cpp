@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+TtyCalls tty_calls = {::read, ::write, ::poll};
+
 namespace {
 
 constexpr int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO;
@@ -34,7 +36,7 @@ constexpr char enter_bytes[] = "\x1b[?1049h\x1b>\x1b[?7l\x1b[?25l";
 
 void write_quietly(const char *bytes, size_t size) {
     while (size > 0) {
-        ssize_t n = write(out_fd, bytes, size);
+        ssize_t n = tty_calls.write(out_fd, bytes, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // after a hang-up the writes fail: nothing to save
         bytes += n;
@@ -157,11 +159,11 @@ void tty_close(std::string_view after) {
 
 void tty_write(std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = write(out_fd, bytes.data(), bytes.size());
+        ssize_t n = tty_calls.write(out_fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             pollfd p{out_fd, POLLOUT, 0};
-            poll(&p, 1, 1000);
+            tty_calls.poll(&p, 1, 1000);
             continue;
         }
         if (n <= 0) tty_gone();
@@ -171,7 +173,7 @@ void tty_write(std::string_view bytes) {
 
 bool tty_read(std::string *input, int timeout_ms) {
     pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+    int ready = tty_calls.poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0) {
         if (errno == EINTR) return false;
         tty_gone();
@@ -184,7 +186,7 @@ bool tty_read(std::string *input, int timeout_ms) {
     if (ready > 0 && (fds[0].revents & POLLNVAL)) tty_gone();
     if (ready <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return false;
     char buf[4096];
-    ssize_t n = read(in_fd, buf, sizeof buf);
+    ssize_t n = tty_calls.read(in_fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     if (n <= 0) tty_gone();  // end of file or EIO: the terminal has gone away
     input->append(buf, size_t(n));

@@ -2,9 +2,21 @@
 // The terminal on standard input and output: its settings as found, raw
 // mode, the screen modes the program runs in, and giving all of it back on
 // every way out, signals included.
+#include <poll.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The system calls beneath the terminal's input and output. Tests put in
+// their own to fail as a real terminal can: EINTR, EAGAIN, short writes.
+struct TtyCalls {
+    ssize_t (*read)(int fd, void *buf, size_t count);
+    ssize_t (*write)(int fd, const void *buf, size_t count);
+    int (*poll)(pollfd *fds, nfds_t count, int timeout_ms);
+};
+extern TtyCalls tty_calls;
 
 // Saves the settings, installs the signal handlers and enters raw mode, the
 // alternate screen, the numeric keypad, no autowrap and a hidden cursor.
