@@ -160,7 +160,7 @@ std::string screen_of(const VtScreen &vt) {
 
 }  // namespace
 
-TEST(TerminalFaults, PasteOf10000BytesKeepsTheLimitAndLosesNoKeystroke) {
+TEST(TerminalE2E, PasteOf10000BytesKeepsTheLimitAndLosesNoKeystroke) {
     ASSERT_EQ(screen_text(after_paste(), 29, 4, 22), std::string(20, '7') + "mm");
     ASSERT_EQ(screen_text(after_paste(), 29, 6, 1), "3");
     PtyRun run;
@@ -175,7 +175,7 @@ TEST(TerminalFaults, PasteOf10000BytesKeepsTheLimitAndLosesNoKeystroke) {
     EXPECT_EQ(run.wait_exit(), 0);
 }
 
-TEST(TerminalFaults, WindowChangesWhileFramesGoOutEndInAWholeScreen) {
+TEST(TerminalE2E, WindowChangesWhileFramesGoOutEndInAWholeScreen) {
     PtyRun run;
     wait_for_main_screen(run);
     std::atomic<bool> sent{false};
