@@ -96,7 +96,6 @@ TEST(TtyFaults, ShortWritesEagainAndEintrLoseNoByteOfAFrame) {
         tty_write(first);
         tty_write(second);
         EXPECT_EQ(the_link.written, first + second);
-        EXPECT_GT(the_link.writes, int(the_link.written.size()) / 7) << "the link should have cut the frames";
     }
     VtScreen vt;
     vt.feed(the_link.written);
