@@ -227,6 +227,9 @@ Decoded unfinished(std::string_view in, bool settled) { return settled ? swallow
 // to no sequence ends it as malformed: what came before it is swallowed and
 // that byte is read anew.
 Decoded decode_csi(std::string_view in, bool settled) {
+    // A mouse report in the X10 form: CSI M and three bytes of button and
+    // place, sent by a terminal that another program left reporting.
+    if (in.size() > 2 && in[2] == 'M') return in.size() < 6 ? unfinished(in, settled) : swallow(6);
     if (in.size() > 2 && in[2] == '[') {  // the Linux console's F1-F5: CSI [ A-E
         if (in.size() == 3) return unfinished(in, settled);
         uint8_t f = uint8_t(in[3]);

@@ -103,7 +103,7 @@ std::string garbage(Reader &r) {
     };
     static constexpr char csi_finals[] = "EGIJKLMNOTXY`ghilmnpqrstvwxyz{|}";
     static constexpr char ss3_finals[] = "efghiTUVWYZz{";
-    switch (r.next() % 12) {
+    switch (r.next() % 13) {
     case 0: return "\x1b[?" + digits(4) + ";" + digits(4) + char(0x40 + r.next() % 0x3F);  // private reply
     case 1: return "\x1b[<" + digits(3) + ";" + digits(3) + ";" + digits(3) + (r.next() & 1 ? "M" : "m");  // mouse
     case 2: return "\x1b[" + std::to_string(2 + r.next() % 80) + ";" + digits(3) + "R";  // cursor report
@@ -131,7 +131,12 @@ std::string garbage(Reader &r) {
         return bad[r.next() % std::size(bad)];
     }
     case 10: return "\x1b[" + std::to_string(0xE000 + r.next() * 97) + "u";  // a key outside code page 437
-    default: return "\xe4\xb8\x80";  // a character code page 437 has no glyph for
+    case 11: return "\xe4\xb8\x80";  // a character code page 437 has no glyph for
+    default: {  // a mouse report in the X10 form, from a terminal another program left so
+        std::string s = "\x1b[M";
+        for (int i = 0; i < 3; ++i) s += char(32 + r.next() % 224);
+        return s;
+    }
     }
 }
 

@@ -197,6 +197,9 @@ TEST(KeyDecode, GarbageAndRepliesNeverLeakBytes) {
         {"mode report", "\x1b[2026;2$y", {}},
         {"intermediate byte", "\x1b[2 q", {}},
         {"SGR mouse report", "\x1b[<0;10;5M", {}},
+        // Button 1 at column 48, whose byte is 'P': a click must not edit.
+        {"X10 mouse report", "\x1b[M P!", {}},
+        {"X10 mouse report, bytes above 127", "\x1b[M\x20\xff\xa0", {}},
         {"focus report", "\x1b[I", {}},
         {"colour reply, BEL", "\x1b]11;rgb:0000/0000/0000\a", {}},
         {"colour reply, ST", "\x1b]11;rgb:0000/0000/0000\x1b\\", {}},
