@@ -194,6 +194,11 @@ TEST(TerminalE2E, WindowChangesWhileFramesGoOutEndInAWholeScreen) {
         if (resizes > 2000) break;
     }
     paster.join();
+    // Too small, then right: a repaint lost in the storm would leave the
+    // notice standing, or the notice would never come.
+    run.resize(25, 79);
+    EXPECT_TRUE(run.pump_until([&] { return screen_of(run.vt).find("79x25") != std::string::npos; }))
+        << screen_of(run.vt);
     run.resize(25, 80);
     bool shown = run.pump_until([&] { return shows_after_paste(run.vt); }, 60);
     EXPECT_TRUE(shown) << differences(run.vt, after_paste(), ColorDepth::truecolor, 24) << screen_of(run.vt);
