@@ -36,6 +36,13 @@ struct Attrs {
     uint8_t pick(uint8_t b) const { return a[b % 4]; }
 };
 
+// A character for a cell: blanks often, for the runs a frame may erase
+// rather than write; 0, which shows as a blank too, now and then.
+uint8_t glyph(Reader &r) {
+    uint8_t b = r.next();
+    return b < 80 ? ' ' : b < 88 ? 0 : b;
+}
+
 // Changes the PC as one step of the input says.
 void change(PcState &pc, Reader &r, const Attrs &attrs, VtScreen &vt, TermView &view) {
     switch (r.next() % 10) {
@@ -44,13 +51,13 @@ void change(PcState &pc, Reader &r, const Attrs &attrs, VtScreen &vt, TermView &
         uint8_t b = r.next();
         uint8_t attr = b >= 0xF0 ? r.next() : attrs.pick(b);
         for (int n = r.next() % 100; n > 0 && at < screen_rows * screen_cols; --n, ++at)
-            pc.cells[at / screen_cols][at % screen_cols] = Cell{r.next(), attr};
+            pc.cells[at / screen_cols][at % screen_cols] = Cell{glyph(r), attr};
         break;
     }
     case 2: {  // a rectangle of one cell, as a fill or a cleared dialog
         int top = r.next() % screen_rows, left = r.next() % screen_cols;
         int bottom = top + r.next() % (screen_rows - top), right = left + r.next() % (screen_cols - left);
-        Cell c{r.next(), attrs.pick(r.next())};
+        Cell c{glyph(r), attrs.pick(r.next())};
         for (int row = top; row <= bottom; ++row)
             for (int col = left; col <= right; ++col) pc.cells[row][col] = c;
         break;
@@ -59,7 +66,7 @@ void change(PcState &pc, Reader &r, const Attrs &attrs, VtScreen &vt, TermView &
         int row = r.next() % screen_rows, col = r.next() % screen_cols, step = r.next() % 8 + 2;
         uint8_t attr = attrs.pick(r.next());
         for (int n = r.next() % 12; n > 0 && col < screen_cols; --n, col += step)
-            pc.cells[row][col] = Cell{r.next(), attr};
+            pc.cells[row][col] = Cell{glyph(r), attr};
         break;
     }
     case 4: {  // one bit of the attribute flipped along a run: blink, brightness
@@ -139,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RenderStyle style;
     style.depth = kind % 3 == 0 ? ColorDepth::truecolor : kind % 3 == 1 ? ColorDepth::palette256 : ColorDepth::ansi16;
     style.linux_console = kind & 4;
+    style.erase_in_colour = !(kind & 16);
     Attrs attrs{{r.next(), r.next(), r.next(), r.next()}};
     VtScreen vt;
     TermView view;
