@@ -136,8 +136,8 @@ void host_error_line(const char *text) {
     bool same = isatty(STDERR_FILENO) && fstat(STDERR_FILENO, &err) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
                 err.st_rdev == out.st_rdev;
     if (same) return;
-    if (write(STDERR_FILENO, text, std::strlen(text)) < 0) {
-    }  // nowhere left to report to
+    // A failed write has nowhere left to be reported.
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
 }
 
 constexpr Host host = {host_wait, host_clock, host_error_line};

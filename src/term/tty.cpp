@@ -55,8 +55,8 @@ void restore_now() {
 void wake() {
     int saved = errno;
     char b = 1;
-    if (write(wake_pipe[1], &b, 1) < 0) {
-    }  // a full pipe already holds a wake-up
+    // A write that fails on a full pipe is no loss: it already holds a wake-up.
+    [[maybe_unused]] ssize_t written = write(wake_pipe[1], &b, 1);
     errno = saved;
 }
 
