@@ -60,16 +60,16 @@ void out_byte(uint8_t b) {
     }
 }
 
-struct Spec {
+struct Directive {
     bool left = false, zero = false, plus = false, space = false;
     int width = 0;
     int precision = -1;
 };
 
 // Writes one converted field with its padding; zeros go after the sign.
-void out_field(std::string_view body, const Spec &spec, bool numeric) {
-    int pad = spec.width - int(body.size());
-    if (pad > 0 && !spec.left && spec.zero && numeric) {
+void out_field(std::string_view body, const Directive &directive, bool numeric) {
+    int pad = directive.width - int(body.size());
+    if (pad > 0 && !directive.left && directive.zero && numeric) {
         if (!body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) {
             out_byte(uint8_t(body[0]));
             body.remove_prefix(1);
@@ -77,52 +77,52 @@ void out_field(std::string_view body, const Spec &spec, bool numeric) {
         while (pad-- > 0) out_byte('0');
         pad = 0;
     }
-    if (!spec.left)
+    if (!directive.left)
         while (pad-- > 0) out_byte(' ');
     for (char c : body) out_byte(uint8_t(c));
     while (pad-- > 0) out_byte(' ');
 }
 
-std::string_view with_sign(char *buf, char *end, const Spec &spec) {
-    if (buf[1] != '-' && (spec.plus || spec.space)) {
-        buf[0] = spec.plus ? '+' : ' ';
+std::string_view with_sign(char *buf, char *end, const Directive &directive) {
+    if (buf[1] != '-' && (directive.plus || directive.space)) {
+        buf[0] = directive.plus ? '+' : ' ';
         return {buf, size_t(end - buf)};
     }
     return {buf + 1, size_t(end - buf - 1)};
 }
 
-void out_integer(long long v, const Spec &spec) {
+void out_integer(long long v, const Directive &directive) {
     char buf[32];
     char *end = std::to_chars(buf + 1, buf + sizeof buf, v).ptr;
-    out_field(with_sign(buf, end, spec), spec, true);
+    out_field(with_sign(buf, end, directive), directive, true);
 }
 
 // Fixed or exponent form, rounded, in the C locale whatever the user's.
-void out_real(double v, char conv, const Spec &spec) {
-    if (std::isnan(v)) return out_field("+NAN", spec, false);
-    if (std::isinf(v)) return out_field(v > 0 ? "+INF" : "-INF", spec, false);
+void out_real(double v, char conv, const Directive &directive) {
+    if (std::isnan(v)) return out_field("+NAN", directive, false);
+    if (std::isinf(v)) return out_field(v > 0 ? "+INF" : "-INF", directive, false);
     char buf[400];
-    int precision = spec.precision < 0 ? 6 : spec.precision;
+    int precision = directive.precision < 0 ? 6 : directive.precision;
     auto format = conv == 'e' ? std::chars_format::scientific : std::chars_format::fixed;
     char *end = std::to_chars(buf + 1, buf + sizeof buf, v, format, precision).ptr;
-    out_field(with_sign(buf, end, spec), spec, true);
+    out_field(with_sign(buf, end, directive), directive, true);
 }
 
-const char *read_spec(const char *p, Spec *spec, va_list *ap) {
+const char *read_spec(const char *p, Directive *directive, va_list *ap) {
     for (;; ++p) {
-        if (*p == '-') spec->left = true;
-        else if (*p == '0') spec->zero = true;
-        else if (*p == '+') spec->plus = true;
-        else if (*p == ' ') spec->space = true;
+        if (*p == '-') directive->left = true;
+        else if (*p == '0') directive->zero = true;
+        else if (*p == '+') directive->plus = true;
+        else if (*p == ' ') directive->space = true;
         else break;
     }
-    while (*p >= '0' && *p <= '9') spec->width = spec->width * 10 + (*p++ - '0');
+    while (*p >= '0' && *p <= '9') directive->width = directive->width * 10 + (*p++ - '0');
     if (*p == '.' && p[1] == '*') {
-        spec->precision = va_arg(*ap, int);
+        directive->precision = va_arg(*ap, int);
         p += 2;
     } else if (*p == '.') {
-        spec->precision = 0;
-        while (*++p >= '0' && *p <= '9') spec->precision = spec->precision * 10 + (*p - '0');
+        directive->precision = 0;
+        while (*++p >= '0' && *p <= '9') directive->precision = directive->precision * 10 + (*p - '0');
     }
     return p;
 }
@@ -178,25 +178,25 @@ void con_print(const char *format, ...) {
             out_byte(uint8_t(*p));
             continue;
         }
-        Spec spec;
-        p = read_spec(p + 1, &spec, &ap);
+        Directive directive;
+        p = read_spec(p + 1, &directive, &ap);
         switch (*p) {
         case 'c': {
             char c = char(va_arg(ap, int));
-            out_field({&c, 1}, spec, false);
+            out_field({&c, 1}, directive, false);
             break;
         }
         case 's': {
             std::string_view s = va_arg(ap, const char *);
-            if (spec.precision >= 0 && size_t(spec.precision) < s.size()) s = s.substr(0, spec.precision);
-            out_field(s, spec, false);
+            if (directive.precision >= 0 && size_t(directive.precision) < s.size()) s = s.substr(0, directive.precision);
+            out_field(s, directive, false);
             break;
         }
         case 'd':
-        case 'i': out_integer(va_arg(ap, int), spec); break;
-        case 'u': out_integer(va_arg(ap, unsigned), spec); break;
+        case 'i': out_integer(va_arg(ap, int), directive); break;
+        case 'u': out_integer(va_arg(ap, unsigned), directive); break;
         case 'e':
-        case 'f': out_real(va_arg(ap, double), *p, spec); break;
+        case 'f': out_real(va_arg(ap, double), *p, directive); break;
         case '%': out_byte('%'); break;
         default:  // not a directive of ours: shown as written
             out_byte('%');
