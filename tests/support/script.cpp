@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,31 +20,17 @@
 
 namespace {
 
-// Days since 1970-01-01 of a civil date, and back.
-int64_t days_from_civil(int y, int m, int d) {
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(int64_t z, int *y, int *m, int *d) {
-    z += 719468;
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    int64_t doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153;
-    *d = int(doy - (153 * mp + 2) / 5 + 1);
-    *m = int(mp < 10 ? mp + 3 : mp - 9);
-    *y = int(yoe + era * 400 + (*m <= 2));
-}
-
+// The virtual clock counts hundredths since the epoch, in UTC, so that no
+// time zone of the machine running the tests can move it.
 int64_t to_hundredths(const ClockTime &t) {
-    int64_t days = days_from_civil(t.year, t.month, t.day);
-    return ((days * 86400 + t.hour * 3600 + t.minute * 60 + t.second) * 100) + t.hundredths;
+    tm civil{};
+    civil.tm_year = t.year - 1900;
+    civil.tm_mon = t.month - 1;
+    civil.tm_mday = t.day;
+    civil.tm_hour = t.hour;
+    civil.tm_min = t.minute;
+    civil.tm_sec = t.second;
+    return int64_t(timegm(&civil)) * 100 + t.hundredths;
 }
 
 Script *running = nullptr;
@@ -99,15 +86,11 @@ void scripted_wait(Wait how) {
 }
 
 void scripted_clock(HostTime *out) {
-    int64_t t = running->now;
-    int64_t seconds = t / 100;
-    int64_t day_seconds = seconds % 86400;
-    civil_from_days(seconds / 86400, &out->year, &out->month, &out->day);
-    out->hour = int(day_seconds / 3600);
-    out->minute = int(day_seconds / 60 % 60);
-    out->second = int(day_seconds % 60);
-    out->hundredths = int(t % 100);
-    out->epoch_seconds = seconds;
+    time_t seconds = time_t(running->now / 100);
+    tm civil{};
+    gmtime_r(&seconds, &civil);
+    *out = HostTime{civil.tm_year + 1900, civil.tm_mon + 1, civil.tm_mday, civil.tm_hour, civil.tm_min,
+                    civil.tm_sec,         int(running->now % 100), int64_t(seconds)};
     last_second_reported = out->second;
 }
 
